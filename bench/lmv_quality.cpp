@@ -175,6 +175,8 @@ struct Damage {
     const char* name;
     bool cast;  // adds a colour cast
     std::function<BenchImage(const BenchImage&)> apply;
+    // Or ImageMagick's operators on the 8-bit photograph, run by convert.
+    std::vector<std::string> magick = {};
 };
 
 const std::vector<Damage>& damages() {
@@ -194,6 +196,22 @@ const std::vector<Damage>& damages() {
         {"dark-noise", false, [](const BenchImage& i) { return withNoise(scaled(i, 0.5f), 6, 7); }},
         {"dark-cast", true,
          [](const BenchImage& i) { return gainLinear(i, 1.2f, 1.0f, 0.7f, 0.35f); }},
+        // Casts as an image editor's channel multiply makes them, on the encoded values.
+        {"im-warm",
+         true,
+         nullptr,
+         {"-channel", "R", "-evaluate", "multiply", "1.25", "+channel", "-channel", "B",
+          "-evaluate", "multiply", "0.8", "+channel"}},
+        {"im-blue",
+         true,
+         nullptr,
+         {"-channel", "B", "-evaluate", "multiply", "1.3", "+channel", "-channel", "R", "-evaluate",
+          "multiply", "0.85", "+channel"}},
+        {"im-green",
+         true,
+         nullptr,
+         {"-channel", "G", "-evaluate", "multiply", "1.25", "+channel", "-channel", "RB",
+          "-evaluate", "multiply", "0.9", "+channel"}},
     };
     return list;
 }
@@ -257,7 +275,27 @@ struct Stats {
     double mae = 0, psnr = 0, meanLuma = 0, darkPercentile = 0, noise = 0;
     double castR = 0, castB = 0;  // log ratios of channel means to green
     double black = 0, white = 0;  // shares of the frame clipped at either end
+    double deltaE = 0;            // mean CIELAB Delta E 1976 to the reference
 };
+
+// CIELAB (D65) of an sRGB pixel.
+void toLab(const uint8_t* p, double lab[3]) {
+    static const std::vector<double> lin = [] {
+        std::vector<double> t(256);
+        for (int v = 0; v < 256; ++v) t[v] = toLinear(static_cast<float>(v));
+        return t;
+    }();
+    const double r = lin[p[0]], g = lin[p[1]], b = lin[p[2]];
+    const double xyz[3] = {(0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047,
+                           0.2126729 * r + 0.7151522 * g + 0.0721750 * b,
+                           (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; ++i)
+        f[i] = xyz[i] > 216.0 / 24389 ? std::cbrt(xyz[i]) : (24389.0 / 27 * xyz[i] + 16) / 116;
+    lab[0] = 116 * f[1] - 16;
+    lab[1] = 500 * (f[0] - f[1]);
+    lab[2] = 200 * (f[1] - f[2]);
+}
 
 // Noise level from the Laplacian-like difference of neighbours on luma (Immerkaer's estimate).
 double noiseSigma(const BenchImage& img) {
@@ -290,6 +328,11 @@ Stats measure(const BenchImage& img, const BenchImage& reference) {
             sq += d * d;
             m[c] += p[c];
         }
+        double a[3], b[3];
+        toLab(p, a);
+        toLab(&reference.rgb[i * 3], b);
+        s.deltaE += std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                              (a[2] - b[2]) * (a[2] - b[2]));
         black += std::max({p[0], p[1], p[2]}) <= 1;
         white += std::min({p[0], p[1], p[2]}) >= 254;
         const float l = luma(p);
@@ -297,6 +340,7 @@ Stats measure(const BenchImage& img, const BenchImage& reference) {
         ++histogram[std::min(255, static_cast<int>(l + 0.5f))];
     }
     s.mae = abs / (pixels * 3.0);
+    s.deltaE /= pixels;
     const double mse = sq / (pixels * 3.0);
     s.psnr = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
     s.meanLuma /= pixels;
@@ -334,18 +378,15 @@ constexpr int kRoads = 2;  // the first methods are ours
 const char* const kMethodNames[METHODS] = {"command line", "program",   "al+ag",
                                            "ch-al",        "normalize", "grey world"};
 
-bool runMagick(const std::string& convert, const std::string& dir, Method method,
-               const BenchImage& in, BenchImage& out, std::string& error) {
+// convert with the operators given, from and to 8-bit PPM files in dir.
+bool runConvert(const std::string& convert, const std::string& dir,
+                const std::vector<std::string>& operators, const BenchImage& in, BenchImage& out,
+                std::string& error) {
     const std::string src = dir + "/in.ppm", dst = dir + "/out.ppm";
     bool ok = writePpm(src, in);
     if (ok) {
         std::vector<std::string> args = {convert, src};
-        if (method == AUTO_LEVEL_GAMMA)
-            args.insert(args.end(), {"-auto-level", "-auto-gamma"});
-        else if (method == CHANNEL_LEVEL)
-            args.insert(args.end(), {"-separate", "-auto-level", "-combine"});
-        else
-            args.insert(args.end(), {"-normalize"});
+        args.insert(args.end(), operators.begin(), operators.end());
         args.insert(args.end(), {"-depth", "8", "ppm:" + dst});
         ok = runProgram(args) && readImage(dst, out, error);
         if (!ok && error.empty()) error = "convert failed";
@@ -355,6 +396,15 @@ bool runMagick(const std::string& convert, const std::string& dir, Method method
     std::remove(src.c_str());
     std::remove(dst.c_str());
     return ok && out.width == in.width && out.height == in.height && out.bits == 8;
+}
+
+bool runMagick(const std::string& convert, const std::string& dir, Method method,
+               const BenchImage& in, BenchImage& out, std::string& error) {
+    if (method == AUTO_LEVEL_GAMMA)
+        return runConvert(convert, dir, {"-auto-level", "-auto-gamma"}, in, out, error);
+    if (method == CHANNEL_LEVEL)
+        return runConvert(convert, dir, {"-separate", "-auto-level", "-combine"}, in, out, error);
+    return runConvert(convert, dir, {"-normalize"}, in, out, error);
 }
 
 // Each channel scaled so that its mean becomes the mean of the three.
@@ -403,6 +453,15 @@ std::string fmt(double v, const char* f = "%.1f") {
 double castRemoved(const Result& r, int m) {
     const double before = castDistance(r.input, r.reference);
     return before > 0 ? 100.0 * (1.0 - castDistance(r.stats[m], r.reference) / before) : 0.0;
+}
+
+// The share of the cast on one axis (0: red to green, 1: blue to green) left after method m, in
+// percent of the cast the damage added there; negative where it went past the photograph's.
+double axisLeft(const Result& r, int m, int axis) {
+    auto ratio = [axis](const Stats& s) { return axis == 0 ? s.castR : s.castB; };
+    const double before = ratio(r.input) - ratio(r.reference);
+    if (std::fabs(before) < 1e-6) return 0.0;
+    return 100.0 * (ratio(r.stats[m]) - ratio(r.reference)) / before;
 }
 
 // Clipping at the dark or the bright end that neither the damaged input nor the photograph had.
@@ -491,6 +550,64 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
                 fmt(median(allMae)).c_str(), "", "", "", winText.c_str(), totalBest, totalWorse,
                 totalCases);
 
+    // CIELAB Delta E 1976 per kind, and how often ours ends further than its input by it.
+    std::printf("\nMedian CIELAB dE76 to the photograph: the input, ours");
+    for (int m = firstPeer; m < lastPeer; ++m) std::printf(" / %s", kMethodNames[m]);
+    std::printf("; worse: ours further than the input\n");
+    int deCases = 0, deWorse = 0;
+    for (size_t d = 0; d < damages().size(); ++d) {
+        std::vector<double> in, de[METHODS];
+        int cases = 0, worse = 0;
+        for (const Result& r : results[d]) {
+            if (!r.have[road]) continue;
+            ++cases;
+            in.push_back(r.input.deltaE);
+            for (int m = 0; m < METHODS; ++m)
+                if (r.have[m]) de[m].push_back(r.stats[m].deltaE);
+            worse += r.stats[road].deltaE > r.input.deltaE;
+        }
+        if (cases == 0) continue;
+        std::string text = fmt(median(de[road]));
+        for (int m = firstPeer; m < lastPeer; ++m) text += "/" + fmt(median(de[m]));
+        std::printf("%-13s %6s %27s  worse %d of %d\n", damages()[d].name, fmt(median(in)).c_str(),
+                    text.c_str(), d == 0 ? 0 : worse, cases);
+        if (d == 0) continue;
+        deCases += cases;
+        deWorse += worse;
+    }
+
+    // The casts by axis: log ratios of the channel means to green (x 100), the photograph's,
+    // the input's and ours, and the share of each axis' cast left.
+    std::printf(
+        "\nCasts by axis, medians: R/G and B/G log ratio x 100 (photograph, input -> ours), the "
+        "share of each axis' cast left, the cast removed by ours");
+    for (int m = firstPeer; m < lastPeer; ++m) std::printf(" / %s", kMethodNames[m]);
+    std::printf("\n");
+    for (size_t d = 0; d < damages().size(); ++d) {
+        if (!damages()[d].cast) continue;
+        std::vector<double> ratio[2][3], left[2], removed[METHODS];
+        for (const Result& r : results[d]) {
+            if (!r.have[road]) continue;
+            const Stats* s[3] = {&r.reference, &r.input, &r.stats[road]};
+            for (int k = 0; k < 3; ++k) {
+                ratio[0][k].push_back(100 * s[k]->castR);
+                ratio[1][k].push_back(100 * s[k]->castB);
+            }
+            for (int a = 0; a < 2; ++a) left[a].push_back(axisLeft(r, road, a));
+            for (int m = 0; m < METHODS; ++m)
+                if (r.have[m]) removed[m].push_back(castRemoved(r, m));
+        }
+        if (left[0].empty()) continue;
+        std::string text = fmt(median(removed[road]), "%.0f");
+        for (int m = firstPeer; m < lastPeer; ++m) text += "/" + fmt(median(removed[m]), "%.0f");
+        std::printf(
+            "%-13s R/G %+6.1f, %+6.1f -> %+6.1f  B/G %+6.1f, %+6.1f -> %+6.1f  left %4.0f %% / "
+            "%4.0f %%  removed %s %%\n",
+            damages()[d].name, median(ratio[0][0]), median(ratio[0][1]), median(ratio[0][2]),
+            median(ratio[1][0]), median(ratio[1][1]), median(ratio[1][2]), median(left[0]),
+            median(left[1]), text.c_str());
+    }
+
     // The targets.
     int missed = 0;
     auto verdict = [&missed](bool met) {
@@ -508,17 +625,24 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
                     share(totalWins[CHANNEL_LEVEL], totalCases),
                     verdict(totalWins[CHANNEL_LEVEL] * 2 >= totalCases));
     }
-    std::printf("  worse than the damaged input       %5.1f %% (<= 5 %%)  %s\n",
-                share(totalWorse, totalCases), verdict(totalWorse * 20 <= totalCases));
+    std::printf("  worse than the damaged input       %5.1f %% (<= 3 %%)  %s\n",
+                share(totalWorse, totalCases), verdict(totalWorse * 100 <= totalCases * 3));
+    std::printf("  ... by dE76                        %5.1f %% (<= 3 %%)  %s\n",
+                share(deWorse, deCases), verdict(deWorse * 100 <= deCases * 3));
     for (size_t d = 0; d < damages().size(); ++d) {
         if (!damages()[d].cast) continue;
-        std::vector<double> removed;
+        std::vector<double> removed, left[2];
         for (const Result& r : results[d])
-            if (r.have[road]) removed.push_back(castRemoved(r, road));
+            if (r.have[road]) {
+                removed.push_back(castRemoved(r, road));
+                for (int a = 0; a < 2; ++a) left[a].push_back(std::fabs(axisLeft(r, road, a)));
+            }
         if (removed.empty()) continue;
-        const double med = median(removed);
+        const double med = median(removed), red = median(left[0]), blue = median(left[1]);
         std::printf("  %-12s cast removed, median  %5.0f %% (>= 60 %%)  %s\n", damages()[d].name,
                     med, verdict(med >= 60));
+        std::printf("  %-12s cast left by axis     R/G %.0f %%, B/G %.0f %% (<= 33 %%)  %s\n",
+                    damages()[d].name, red, blue, verdict(std::max(red, blue) <= 100.0 / 3));
     }
     if (peers) {
         std::vector<double> ours, peer;
@@ -542,6 +666,14 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
                     verdict(median(moved) <= 5));
         std::printf("  undamaged moved, largest           %5.1f levels (<= 12)  %s\n", largest,
                     verdict(largest <= 12));
+        std::vector<double> de;
+        for (const Result& r : results[0])
+            if (r.have[road]) de.push_back(r.stats[road].deltaE);
+        const double most = de.empty() ? 0 : *std::max_element(de.begin(), de.end());
+        std::printf(
+            "  undamaged moved, dE76              median %.1f (<= 3.5), largest %.1f (<= "
+            "10.5)  %s\n",
+            median(de), most, verdict(median(de) <= 3.5 && most <= 10.5));
     }
     {
         int brighter = 0, cases = 0;
@@ -782,7 +914,16 @@ int main(int argc, char** argv) {
             if (!measured[d]) continue;
             const Damage& damage = damages()[d];
             const BenchImage& original = photos[p].image;
-            const BenchImage degraded = damage.apply(original);
+            BenchImage degraded;
+            if (damage.apply) {
+                degraded = damage.apply(original);
+            } else if (!runConvert(convert, dir, damage.magick, original, degraded, error)) {
+                std::lock_guard<std::mutex> lock(outputLock);
+                std::fprintf(stderr, "%s %s: %s\n", photos[p].name.c_str(), damage.name,
+                             error.c_str());
+                ++failures;
+                continue;
+            }
             Result& r = results[d][p];
             r.reference = measure(original, original);
             r.input = measure(degraded, original);
@@ -849,17 +990,19 @@ int main(int argc, char** argv) {
             }
             for (int m = 0; m < kRoads; ++m) {
                 if (!r.have[m]) continue;
-                char text[320], cast[32] = "";
+                char text[400], cast[80] = "";
                 if (damage.cast)
-                    std::snprintf(cast, sizeof cast, "cast rm %4.0f %%  ", castRemoved(r, m));
+                    std::snprintf(cast, sizeof cast, "cast rm %4.0f %% (left R/G %.0f, B/G %.0f)  ",
+                                  castRemoved(r, m), axisLeft(r, m, 0), axisLeft(r, m, 1));
                 std::snprintf(text, sizeof text,
                               "  %-20s %-13s %-12s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f "
-                              "(%5.1f)  clip %4.1f/%4.1f %%  noise %5.2f (%5.2f)  %s%s\n",
+                              "(%5.1f)  clip %4.1f/%4.1f %%  noise %5.2f (%5.2f)  dE %4.1f -> "
+                              "%4.1f  %s%s\n",
                               photos[p].name.c_str(), damage.name, kMethodNames[m], r.input.mae,
                               r.stats[m].mae, r.input.meanLuma, r.stats[m].meanLuma,
                               r.reference.meanLuma, r.stats[m].black, r.stats[m].white,
-                              r.stats[m].noise, r.plainNoise[m], cast,
-                              m == PROGRAM ? r.preset.c_str() : "");
+                              r.stats[m].noise, r.plainNoise[m], r.input.deltaE, r.stats[m].deltaE,
+                              cast, m == PROGRAM ? r.preset.c_str() : "");
                 lines[job] += text;
             }
             // The peers' errors on the same case, once after our roads.

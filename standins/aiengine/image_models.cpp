@@ -183,7 +183,8 @@ private:
 // interior) keeps most of its colours. A channel clipped in more of the frame than green
 // (`clipratio` percent of green's share plus `clipmargin` in 100 000) is read from the others
 // (`clipreads`, below); a gain so read is written as the delta that the library's channel curve
-// needs to come closest to it (`matchedGain`). Or, with
+// needs to come closest to it (`matchedGain`). A strong cast that clips a channel may go past the
+// cap (`strongcap`), written the same way. Or, with
 // `whitepatch` 0, shades of grey (the Minkowski p-norm of each channel in linear light, `norm`; 16,
 // near the brightest pixels) and grey edge (the same norm of each channel's gradient), over the
 // pixels that are neither clipped nor near black, combined by a weighted geometric mean (`edge`
@@ -206,15 +207,22 @@ public:
           m_clipRatio(std::min(std::max(d.intValue("clipratio", 300), 100), 10000) / 100.0),
           m_clipMargin(std::min(std::max(d.intValue("clipmargin", 50), 0), 100000) / 100000.0),
           m_nearClip(std::min(std::max(d.intValue("nearclip", 240), 128), 253)),
-          m_clipReads(d.intValue("clipreads", 15)),
+          m_clipReads(d.intValue("clipreads", 31)),
           m_locusLimit(d.intValue("locuslimit", 220) / 1000.0),
           m_hueLimit(d.intValue("huelimit", 250) / 1000.0),
           m_tintClip(d.intValue("tintclip", 100) / 100000.0),
           m_locusLevel(d.intValue("locuslevel", 200)),
           m_matchFrom(d.intValue("matchfrom", 60) / 1000.0),
           m_matchRead(d.intValue("matchread", 1) != 0),
-          m_largestDelta(std::min(std::max(d.intValue("largestdelta", 25), 1), 40)),
-          m_roundDelta(d.intValue("rounddelta", 0) != 0) {}
+          m_largestDelta(std::min(std::max(d.intValue("largestdelta", 25), 1), 100)),
+          m_roundDelta(d.intValue("rounddelta", 0) != 0),
+          m_strongCap(std::min(std::max(d.intValue("strongcap", 400), 0), 1000) / 1000.0),
+          m_strongDelta(std::min(std::max(d.intValue("strongdelta", 70), 1), 100)),
+          m_strongRead(std::min(std::max(d.intValue("strongread", 350), 0), 1000) / 1000.0),
+          m_strongFrom(std::min(std::max(d.intValue("strongfrom", 150), 0), 1000) / 1000.0),
+          m_strongTint(std::min(std::max(d.intValue("strongtint", 80), 0), 1000) / 1000.0),
+          m_strongHue(d.intValue("stronghue", 250) / 1000.0),
+          m_strongLocus(std::min(std::max(d.intValue("stronglocus", 70), 0), 1000) / 100.0) {}
 
     void analyse(const cv::Mat& rgb, void* const*, LMVAIResult* result) override {
         if (m_greyPoints > 0) {
@@ -309,6 +317,7 @@ private:
             return clipped[a] > m_clipRatio * clipped[b] + m_clipMargin;
         };
         double gain[2] = {patch[0], patch[1]};
+        bool strong = false;
         if (m_locus > 0) {
             if ((m_clipReads & 1) && clipsMore(2, 1) && !clipsMore(0, 1) &&
                 std::fabs(patch[0]) >= m_deadband && std::fabs(patch[0]) <= m_locusLimit)
@@ -326,6 +335,36 @@ private:
                 const double tint = std::max(
                     {patch[0], patch[1], nearClipRatio(rgb, 1, 0), nearClipRatio(rgb, 1, 2)});
                 gain[0] = gain[1] = tint;
+                // Read at the rank just beyond green's clipped pixels, both beyond the usual
+                // cap: a strong green light.
+                const double rank = clipped[1] * total + above;
+                double read[2];
+                for (int i = 0; i < 2; ++i)
+                    read[i] =
+                        std::log(levelAt(histogram[1], rank) / levelAt(histogram[2 * i], rank));
+                if ((m_clipReads & 16) && std::min(read[0], read[1]) > m_strongFrom &&
+                    std::min(patch[0], patch[1]) >= m_strongTint) {
+                    for (int i = 0; i < 2; ++i) gain[i] = std::min(read[i], m_strongRead);
+                    strong = true;
+                }
+            }
+            // One of red and blue clipped apart from green while the other reads low: a strong
+            // light of the clipped one's colour (a warm light clips red and leaves blue low).
+            // The clipped one is also read at the rank just beyond its clipped pixels, against
+            // green at the same rank, and the cast may go beyond the usual cap; red not where
+            // the pixels just below its clip are redder than the cast makes them (a red flower).
+            for (int i = 0; i < 2 && (m_clipReads & 16); ++i) {
+                const int c = 2 * i, o = 2 - c;
+                if (!clipsMore(c, 1) || clipsMore(o, 1) || patch[1 - i] <= m_strongFrom ||
+                    patch[1 - i] > m_strongRead ||
+                    (c == 0 && nearClipRatio(rgb, 0, 1) - patch[1] > m_strongHue))
+                    continue;
+                const double rank = clipped[c] * total + above;
+                const double read =
+                    std::log(levelAt(histogram[1], rank) / levelAt(histogram[c], rank));
+                gain[i] = std::min(gain[i], std::max(std::min(read, -m_strongLocus * patch[1 - i]),
+                                                     -m_strongRead));
+                strong = true;
             }
             // Red and blue read apart along the locus (a warmer or a cooler light) in a picture
             // whose white is bright (not a faded or dark copy, whose levels say little): blue by
@@ -340,11 +379,14 @@ private:
             }
         }
         double gains[2] = {1, 1};
+        const double cap = strong ? m_strongCap : m_cap;
         for (int i = 0; i < 2; ++i) {
             if (std::fabs(gain[i]) < m_deadband) continue;
-            gains[i] = std::exp(m_strength * std::min(std::max(gain[i], -m_cap), m_cap));
-            if (std::fabs(gain[i]) >= m_matchFrom && (!m_matchRead || gain[i] != patch[i]))
-                gains[i] = matchedGain(histogram[2 * i], total, gains[i]);
+            gains[i] = std::exp(m_strength * std::min(std::max(gain[i], -cap), cap));
+            if (std::fabs(gain[i]) >= m_matchFrom &&
+                (strong || !m_matchRead || gain[i] != patch[i]))
+                gains[i] = matchedGain(histogram[2 * i], total, gains[i],
+                                       strong ? m_strongDelta : m_largestDelta);
             else if (m_roundDelta)
                 gains[i] = asDelta(static_cast<int>(std::lround(100 * (gains[i] - 1))));
         }
@@ -356,7 +398,7 @@ private:
     // channels (a clipped channel, blue along the locus) is written as the delta whose curve
     // comes closest to the gain over the picture's pixels (least squares on the channel's
     // histogram), at least the gain's own delta and at most `largestdelta`.
-    double matchedGain(const int* histogram, double total, double gain) const {
+    double matchedGain(const int* histogram, double total, double gain, int largest) const {
         auto miss = [&](int delta) {
             double sum = 0;
             for (int v = 0; v < 256; ++v) {
@@ -368,7 +410,7 @@ private:
         const int sign = gain >= 1 ? 1 : -1;
         int best = static_cast<int>(100 * (gain - 1));
         double bestMiss = miss(best);
-        for (int j = std::abs(best) + 1; j <= m_largestDelta; ++j) {
+        for (int j = std::abs(best) + 1; j <= largest; ++j) {
             const double m = miss(sign * j);
             if (m < bestMiss) {
                 bestMiss = m;
@@ -383,11 +425,31 @@ private:
         return delta == 0 ? 1.0 : 1 + (delta + (delta > 0 ? 0.5 : -0.5)) / 100.0;
     }
 
-    // The library's channel curve for a delta of at most 40, with straight segments:
-    // a gain up to K, a lift by s up to P, then a line to white; a negative delta the inverse.
+    // The level (a fraction of 0..255, at least 0.5) that `rank` pixels of a channel reach.
+    static double levelAt(const int* histogram, double rank) {
+        int v = 255;
+        for (double n = histogram[v]; v > 0 && n <= rank;) n += histogram[--v];
+        return v + 0.5;
+    }
+
+    // The library's channel curve, with straight segments: a gain up to K (above a delta of 40
+    // a parabola meeting the middle segment), a lift by s up to P, then a line to white; a
+    // negative delta the inverse.
     static double deltaCurve(int delta, double x) {
-        const int J = std::abs(delta);
+        const int J = std::min(std::abs(delta), 100);
         if (J < 2) return x;
+        if (J > 40) {
+            const double o = 0.28, s = 0.004 * J, p = ((3200 - 32 * J) / 80 + 33) / 100.0;
+            auto up = [&](double v) {
+                if (v < o) return (2 * s / o + 1) * v - s / (o * o) * v * v;
+                if (v < p) return v + s;
+                return p + s + (v - p) * (1 - p - s) / (1 - p);
+            };
+            if (delta > 0) return up(x);
+            double lo = 0, hi = 1;  // the positive curve rises: invert it by halving
+            for (int k = 0; k < 30; ++k) (up(0.5 * (lo + hi)) < x ? lo : hi) = 0.5 * (lo + hi);
+            return 0.5 * (lo + hi);
+        }
         static const int kSmallK[] = {25, 17, 28, 22, 28, 28, 0, 28, 28};
         static const int kSmallP[] = {79, 88, 74, 81, 73, 77, 0, 65, 69};
         static const double kSmallS[] = {0.0078, 0.0078, 0.0157, 0.0157, 0.025,
@@ -494,15 +556,22 @@ private:
     double m_clipRatio;   // a channel clips more than another beyond this ratio of clipped shares
     double m_clipMargin;  // ... and this share of the frame
     int m_nearClip;       // lowest green level of the pixels just below green's clip
-    int m_clipReads;      // 1 blue from red, 2 red from blue, 4 green below its clip, 8 locus
-    double m_locusLimit;  // the largest log gain of the unclipped channel the locus reads from
-    double m_hueLimit;    // the largest log ratio of red to green just below red's clip
-    double m_tintClip;    // the largest clipped share of red and blue under a green tint
-    int m_locusLevel;     // the lowest green white level at which blue follows red's reading
-    double m_matchFrom;   // from this log gain on the delta is fitted to the gain's curve
-    bool m_matchRead;     // ... only on a channel read from the others; 0: on every channel
-    int m_largestDelta;   // ... up to this delta (the curve's form holds up to 40)
-    bool m_roundDelta;    // any other gain is written as its nearest delta (else truncated)
+    int m_clipReads;  // 1 blue from red, 2 red from blue, 4 green below its clip, 8 locus, 16 rank
+    double m_locusLimit;   // the largest log gain of the unclipped channel the locus reads from
+    double m_hueLimit;     // the largest log ratio of red to green just below red's clip
+    double m_tintClip;     // the largest clipped share of red and blue under a green tint
+    int m_locusLevel;      // the lowest green white level at which blue follows red's reading
+    double m_matchFrom;    // from this log gain on the delta is fitted to the gain's curve
+    bool m_matchRead;      // ... only on a channel read from the others; 0: on every channel
+    int m_largestDelta;    // ... up to this delta
+    bool m_roundDelta;     // any other gain is written as its nearest delta (else truncated)
+    double m_strongCap;    // the largest log gain where a clipped channel confirms the cast
+    int m_strongDelta;     // ... and the largest delta fitted there
+    double m_strongRead;   // the largest reading of the unclipped one that confirms it
+    double m_strongFrom;   // the smallest such reading (of the unclipped one, or green's tint)
+    double m_strongTint;   // ... and of red's and blue's own white patch under a green one
+    double m_strongHue;    // the largest log red/green just below red's clip, less the cast
+    double m_strongLocus;  // the clipped one's log gain at least this times the other's
 };
 
 // ---------------------------------------------------------------- classifiers

@@ -1167,7 +1167,8 @@ TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
     struct Case {
         const char* what;
         std::vector<Patch> patches;
-        double red, blue;  // expected log gains toward green
+        double red, blue;     // expected log gains toward green
+        double limit = 0.15;  // the largest gain
     } cases[] = {
         // A white under a blue light: blue clips, red reads the cast, blue follows the locus.
         {"blue clipped",
@@ -1175,8 +1176,18 @@ TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
          std::log(249.5 / 231.5),
          -1.8 * std::log(249.5 / 231.5)},
         // Under a warm light red clips; blue reads the cast and red follows it.
-        {"red clipped", {{{0, 0, 20, 15}, {255, 240, 205}}}, -std::log(240.5 / 205.5) / 1.8, cap},
-        // A red flower whose reds clip keeps red at its white patch.
+        {"red clipped",
+         {{{0, 0, 20, 15}, {255, 245, 222}}},
+         -std::log(245.5 / 222.5) / 1.8,
+         std::log(245.5 / 222.5)},
+        // A stronger one, blue reading beyond the usual cap: red at least 0.7 times blue's
+        // reading, blue the locus step from it, past the usual cap.
+        {"red clipped, strong warm light",
+         {{{0, 0, 20, 15}, {255, 240, 205}}},
+         -0.7 * std::log(240.5 / 205.5),
+         1.8 * 0.7 * std::log(240.5 / 205.5),
+         0.4},
+        // A red flower whose reds clip keeps red at its white patch, however warm the white.
         {"red flower",
          {{{0, 0, 20, 15}, {255, 240, 205}}, {{20, 0, 40, 20}, {248, 120, 60}}},
          std::log(240.5 / 255.5),
@@ -1201,8 +1212,8 @@ TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {
         for (const Patch& patch : c.patches) picture(patch.area).setTo(patch.rgb);
         const LMVAIResult r = run(m.get(), picture);
         ASSERT_TRUE(r.valid) << c.what;
-        EXPECT_NEAR(p(r.value1), std::min(std::max(c.red, -cap), cap), 2e-3) << c.what;
-        EXPECT_NEAR(p(r.value3), std::min(std::max(c.blue, -cap), cap), 2e-3) << c.what;
+        EXPECT_NEAR(p(r.value1), std::min(std::max(c.red, -c.limit), c.limit), 2e-3) << c.what;
+        EXPECT_NEAR(p(r.value3), std::min(std::max(c.blue, -c.limit), c.limit), 2e-3) << c.what;
     }
 }
 

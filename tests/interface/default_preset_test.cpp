@@ -1,10 +1,13 @@
 // The default correction preset: it loads, and on a small daylight scene with a grey card it
-// reduces a green cast, does not brighten an overexposed copy and removes noise.
+// reduces a green cast, does not brighten an overexposed copy and removes noise; on real
+// photographs it takes strong casts off both axes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +218,65 @@ TEST_F(DefaultPreset, NoisyDarkCopyEndsClearlyQuieterThanPlainBrightening) {
     ASSERT_GT(meanLuma(s), inLuma);  // it is brightened
     plain = scaled(plain, static_cast<float>(meanLuma(s) / inLuma));
     EXPECT_LT(noise(s), 0.75 * noise(plain));
+}
+
+// A photograph as RGB, scaled to at most 1280 pixels on its longer side.
+bool photograph(const std::string& path, Rgb& out) {
+    cv::Mat m = cv::imread(path, cv::IMREAD_COLOR);
+    if (m.empty()) return false;
+    const double k = 1280.0 / std::max(m.cols, m.rows);
+    if (k < 1) cv::resize(m, m, cv::Size(), k, k, cv::INTER_AREA);
+    cv::cvtColor(m, m, cv::COLOR_BGR2RGB);
+    out.w = m.cols;
+    out.h = m.rows;
+    out.px.assign(m.data, m.data + m.total() * 3);
+    return true;
+}
+
+// Each channel's encoded values multiplied and clipped, as an image editor's channel multiply.
+Rgb multiplied(const Rgb& in, const float gains[3]) {
+    Rgb out = in;
+    for (size_t i = 0; i < out.px.size(); ++i) out.px[i] = to8(in.px[i] * gains[i % 3]);
+    return out;
+}
+
+// Strong casts (red up and blue down, blue up and red down, green up): after the correction
+// each axis (red and blue against green) keeps at most a third of the cast. Before, a clipped
+// red was not read at all and every reading stopped at a log gain of 0.15.
+TEST_F(DefaultPreset, TakesStrongCastsOffBothAxesOfRealPhotographs) {
+    const std::string mate = "/usr/share/backgrounds/mate/nature/";
+    const std::string opencv = "/usr/share/doc/opencv-doc/examples/data/";
+    const struct {
+        const char* name;
+        float gains[3];
+        std::string photo;
+    } cases[] = {
+        {"warm", {1.25f, 1.0f, 0.8f}, opencv + "messi5.jpg"},
+        {"warm", {1.25f, 1.0f, 0.8f}, opencv + "home.jpg"},
+        {"blue", {0.85f, 1.0f, 1.3f}, mate + "LadyBird.jpg"},
+        {"blue", {0.85f, 1.0f, 1.3f}, opencv + "squirrel_cls.jpg"},
+        {"green", {0.9f, 1.25f, 0.9f}, mate + "LadyBird.jpg"},
+        {"green", {0.9f, 1.25f, 0.9f}, opencv + "home.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " cast on " + c.photo);
+        Rgb original;
+        if (!photograph(c.photo, original)) {
+            ADD_FAILURE() << "no photograph (mate-backgrounds, opencv-doc: tools/setup.sh)";
+            continue;
+        }
+        Rgb s = multiplied(original, c.gains);
+        double cast[2];
+        for (int axis = 0; axis < 2; ++axis)
+            cast[axis] = channelRatio(s, 2 * axis) - channelRatio(original, 2 * axis);
+        correct(s);
+        for (int axis = 0; axis < 2; ++axis) {
+            const double left = channelRatio(s, 2 * axis) - channelRatio(original, 2 * axis);
+            EXPECT_LT(std::fabs(left), std::fabs(cast[axis]) / 3)
+                << (axis == 0 ? "red" : "blue") << " against green: cast " << cast[axis]
+                << ", left " << left;
+        }
+    }
 }
 
 }  // namespace
