@@ -221,7 +221,11 @@ void FaceSelectionWidget::modelFaceAdd(SFBFace face) {
     if (face.editing) {
         m_createdFaceValid = face.isValid();
     } else {
-        if (m_faceItems.isEmpty()) m_ui->faceListWidget->clear();
+        if (m_faceItems.isEmpty()) {
+            // The placeholder goes, and with it its wide cell.
+            m_ui->faceListWidget->clear();
+            m_ui->faceListWidget->setGridSize(QSize(80, 80));
+        }
         QImage image;
         if (m_model && getFullImage(m_model->platform(), image)) {
             addFaceItem(face, image);

@@ -276,6 +276,7 @@ TEST_F(FaceSelection, DeleteAndTheContextMenuRemoveTheSelectedFaceUndoably) {
 
     undo->undo();
     EXPECT_EQ(listedIds(list), QList<int>({2}));
+    EXPECT_EQ(list->gridSize(), QSize(80, 80));  // the thumbnails' cell, not the placeholder's
     undo->undo();
     EXPECT_EQ(listedIds(list), QList<int>({2, 7}));
     EXPECT_EQ(doc.platform.faces.size(), 2u);
