@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
+#include <QUndoCommand>
 #include <cstring>
 
 #include "LmvImage.h"
@@ -43,6 +45,27 @@ private:
 };
 
 }  // namespace
+
+// Undoes and redoes a face the user deleted; the deletion itself was done by deleteFace.
+class DeleteFaceCommand : public QUndoCommand {
+public:
+    DeleteFaceCommand(SFBFacesModel* model, const SFBFace& face) : m_model(model), m_face(face) {}
+    void undo() override {
+        if (m_model) m_model->restoreFace(m_face);
+    }
+    void redo() override {
+        if (m_skipFirstRedo) {
+            m_skipFirstRedo = false;
+            return;
+        }
+        if (m_model) m_model->dropFace(m_face.id);
+    }
+
+private:
+    QPointer<SFBFacesModel> m_model;
+    SFBFace m_face;
+    bool m_skipFirstRedo = true;
+};
 
 SFBFace::SFBFace() : currentFace(zeroFace()), committedFace(zeroFace()) {}
 
@@ -247,4 +270,39 @@ void SFBFacesModel::removeFace(int faceId) {
     emit requestFaceDelete(faceId);
     // The document's corrections must stop using the face too.
     emit facesUpdated(visibleLMVFaces());
+}
+
+bool SFBFacesModel::deleteFace(int faceId) {
+    const SFBFace face = m_faces.value(faceId, SFBFace());
+    if (face.isEmpty() || !face.stored || face.editing) return false;
+    if (!dropFace(faceId)) return false;
+    if (m_image) emit m_image->stateChanged(new DeleteFaceCommand(this, face), PushNew);
+    return true;
+}
+
+bool SFBFacesModel::dropFace(int faceId) {
+    QLMVPlatform* p = platform();
+    if (!p || !m_faces.contains(faceId)) return false;
+    {
+        BusyCursor busy;
+        if (p->removeFace(uint32_t(faceId)) != 0) return false;
+    }
+    removeFace(faceId);
+    return true;
+}
+
+bool SFBFacesModel::restoreFace(const SFBFace& face) {
+    QLMVPlatform* p = platform();
+    if (!p || m_faces.contains(face.id)) return false;
+    {
+        BusyCursor busy;
+        if (p->restoreFace(&face.committedFace) != 0) return false;
+    }
+    SFBFace back = face;
+    back.currentFace = back.committedFace;
+    back.editing = false;
+    m_faces.insert(back.id, back);
+    emit requestFaceAdd(back);
+    emit facesUpdated(visibleLMVFaces());
+    return true;
 }

@@ -69,6 +69,9 @@ public slots:
     ushort addEye(LMV_POINT pos);
     void endFaceCreation(int faceId, bool accept);
     void removeFace(int faceId);
+    // The user drops a stored face: the platform forgets it too, as one step of the image's
+    // undo stack. False when the platform refuses.
+    bool deleteFace(int faceId);
 
 signals:
     void requestFacelistChange();
@@ -79,6 +82,10 @@ signals:
     void facesUpdated(QList<LMV_FACE> faces);
 
 private:
+    friend class DeleteFaceCommand;
+    bool dropFace(int faceId);
+    bool restoreFace(const SFBFace& face);
+
     LmvImage* m_image;
     ImageModel* m_imageModel = nullptr;
     QMap<int, SFBFace> m_faces;

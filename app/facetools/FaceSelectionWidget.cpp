@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <cmath>
@@ -47,6 +48,15 @@ FaceSelectionWidget::FaceSelectionWidget(QWidget* parent)
     addEnablerGroup({ui.manuallyAddFaceButton});
     ui.faceListWidget->setContentsMargins(0, 0, 0, 0);
     ui.faceListWidget->setSpacing(4);
+    // A face the detector found by mistake is taken off the list, and out of the corrections.
+    m_removeFaceAction = new QAction(tr("Remove Face"), this);
+    m_removeFaceAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_removeFaceAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_removeFaceAction, &QAction::triggered, this,
+            &FaceSelectionWidget::removeSelectedFace);
+    ui.faceListWidget->addAction(m_removeFaceAction);
+    ui.faceListWidget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui.faceListWidget->installEventFilter(this);
     updateButtonsAndCursor();
     setupShowButton(QStringLiteral("ShowFaceSelectionTool"),
                     FaceToolRows::showAction(this, QStringLiteral("A")), header->getShowButton(),
@@ -76,7 +86,9 @@ void FaceSelectionWidget::setSFBFacesModel(SFBFacesModel* model) {
                        << connect(model, &SFBFacesModel::requestFaceChange, this,
                                   &FaceSelectionWidget::modelFaceUpdate)
                        << connect(model, &SFBFacesModel::requestFaceCreationChange, this,
-                                  &FaceSelectionWidget::updateButtonsAndCursor);
+                                  &FaceSelectionWidget::updateButtonsAndCursor)
+                       << connect(model, &SFBFacesModel::requestFaceDelete, this,
+                                  &FaceSelectionWidget::modelFaceDelete);
 }
 
 void FaceSelectionWidget::setSuspendFaceAddition(bool suspend) {
@@ -209,7 +221,11 @@ void FaceSelectionWidget::modelFaceAdd(SFBFace face) {
     if (face.editing) {
         m_createdFaceValid = face.isValid();
     } else {
-        if (m_faceItems.isEmpty()) m_ui->faceListWidget->clear();
+        if (m_faceItems.isEmpty()) {
+            // The placeholder goes, and with it its wide cell.
+            m_ui->faceListWidget->clear();
+            m_ui->faceListWidget->setGridSize(QSize(80, 80));
+        }
         QImage image;
         if (m_model && getFullImage(m_model->platform(), image)) {
             addFaceItem(face, image);
@@ -232,6 +248,37 @@ void FaceSelectionWidget::modelFaceUpdate(SFBFace face) {
         m_createdFaceValid = face.isValid();
         updateButtonsAndCursor();
     }
+}
+
+bool FaceSelectionWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->faceListWidget && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            removeSelectedFace();
+            return true;
+        }
+    }
+    return GenericToolWidget::eventFilter(watched, event);
+}
+
+void FaceSelectionWidget::removeSelectedFace() {
+    QListWidgetItem* item = m_ui->faceListWidget->currentItem();
+    if (!m_model || !item || !item->isSelected() || m_model->isAddingFaces()) return;
+    const QVariant id = item->data(Qt::UserRole);
+    if (!id.isValid()) return;
+    m_model->deleteFace(id.toInt());
+}
+
+void FaceSelectionWidget::modelFaceDelete(int faceId) {
+    QListWidgetItem* item = m_faceItems.take(faceId);
+    if (!item) return;
+    m_handEdited = true;
+    // Taking the current item away must not zoom to the next face.
+    const bool wasBlocked = m_ui->faceListWidget->blockSignals(true);
+    delete item;
+    m_ui->faceListWidget->blockSignals(wasBlocked);
+    if (m_faceItems.isEmpty()) fill();
+    updateButtonsAndCursor();
 }
 
 void FaceSelectionWidget::updateUiControls() {

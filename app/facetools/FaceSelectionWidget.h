@@ -18,6 +18,7 @@ namespace Ui {
 class FaceSelectionWidgetForm;
 }
 class QLMVPlatform;
+class QAction;
 class QListWidgetItem;
 
 class FaceSelectionWidget : public GenericToolWidget {
@@ -36,6 +37,8 @@ public:
     void pressOnKeyboard();
 
     bool isHandEdited() const { return m_handEdited; }
+    // The list's context-menu entry that removes the selected face.
+    QAction* removeFaceAction() const { return m_removeFaceAction; }
     Ui::FaceSelectionWidgetForm* form() const { return m_ui.get(); }
 
     // The uncorrected full-size picture for thumbnails, with the full-resolution width in its
@@ -62,6 +65,12 @@ public slots:
     void modelFaceAdd(SFBFace face);
     void modelFaceUpdate(SFBFace face);
     void updateUiControls();
+    // Removes the face of the current list item (Delete key, context menu), undoably.
+    void removeSelectedFace();
+    void modelFaceDelete(int faceId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill();
@@ -76,6 +85,7 @@ private:
     bool m_handEdited = false;
     bool m_createdFaceValid = false;
     bool m_suspended = false;
+    QAction* m_removeFaceAction = nullptr;
 };
 
 #endif

@@ -338,6 +338,8 @@ private:
     void connectFaceSelection();
     void zoomToFace(const QRect& face);
     void connectFaceSelectionToImage(const SharedLmvImage& image);
+    // The Retouching 2.0 panel's notice of the faces it leaves alone follows the image's faces.
+    void updateRetouchNotice(LmvImage* document);
     // The crop panel, its crop presets and their folder (MainWindowCrop.cpp).
     void setupCropPanel();
     void applyCropSettings();

@@ -114,6 +114,8 @@ void MainWindow::broadcastCurrentPresets() {
 void MainWindow::disconnectCurrentImage() {
     // The window's teardown disconnects after its form is gone.
     if (d->ui && d->ui->faceSelectionWidget) d->ui->faceSelectionWidget->setSFBFacesModel(nullptr);
+    if (d->ui && d->ui->retouchingWidget)
+        d->ui->retouchingWidget->setFaceCounts(RetouchFaceCounts());
     if (d->ui && d->ui->jobPostprocessingWidget)
         d->ui->jobPostprocessingWidget->readParams(nullptr);
     d->editing->unfollow();

@@ -9,6 +9,8 @@
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
+#include "QLMVPlatform.h"
+#include "RetouchingWidget.h"
 
 void MainWindow::connectFaceSelection() {
     if (d->ui->faceSelectionWidget)
@@ -34,4 +36,27 @@ void MainWindow::connectFaceSelectionToImage(const SharedLmvImage& image) {
         connect(document, &LmvImage::requestSFBFacesModelChange, panel,
                 [panel, document] { panel->setSFBFacesModel(document->sfbFacesModel()); }));
     panel->setSFBFacesModel(document->sfbFacesModel());
+    if (d->ui->retouchingWidget) {
+        d->editing->keep(connect(document, &LmvImage::requestFacemeshChange, this,
+                                 [this, document] { updateRetouchNotice(document); }));
+        d->editing->keep(connect(document, &LmvImage::requestSfbFacesChange, this,
+                                 [this, document] { updateRetouchNotice(document); }));
+    }
+    updateRetouchNotice(document);
+}
+
+void MainWindow::updateRetouchNotice(LmvImage* document) {
+    RetouchingWidget* panel = d->ui->retouchingWidget;
+    if (!panel) return;
+    int width = 0, height = 0;
+    QLMVPlatform* platform = document ? document->platform() : nullptr;
+    if (!platform ||
+        platform->getImageProperties(nullptr, nullptr, nullptr, &width, &height, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr) != 0) {
+        panel->setFaceCounts(RetouchFaceCounts());
+        return;
+    }
+    panel->setFaceCounts(RetouchingWidget::countFaces(document->facemeshFaceCount(),
+                                                      document->facemeshLandmarks(), width, height,
+                                                      document->sfbFaces()));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 #include <vector>
 
 #include "../view/faces_support.h"
@@ -229,6 +231,59 @@ TEST_F(FaceSelection, ListsFacesInOrderAndAPickedFaceAsksForItsRectangle) {
     // The old model is no longer followed.
     model->loadFromPlatform();
     EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(FaceSelection, DeleteAndTheContextMenuRemoveTheSelectedFaceUndoably) {
+    PictureDocument doc;
+    doc.platform.faces = {faceAt(7, 3000, 400, 400, 400), faceAt(2, 1000, 500, 200, 240)};
+    QUndoStack* undo = doc.image->undoStack();
+    FaceSelectionWidget panel;
+    QSignalSpy picked(&panel, &FaceSelectionWidget::faceSelected);
+    SFBFacesModel* model = bind(panel, doc);
+    QList<LMV_FACE> handedOn;
+    QObject::connect(model, &SFBFacesModel::facesUpdated,
+                     [&](const QList<LMV_FACE>& faces) { handedOn = faces; });
+    QListWidget* list = panel.form()->faceListWidget;
+
+    // Nothing selected: the key removes nothing.
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(listedIds(list), QList<int>({2, 7}));
+
+    list->setCurrentRow(1);
+    picked.clear();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(listedIds(list), QList<int>({2}));
+    EXPECT_TRUE(model->face(7).isEmpty());
+    ASSERT_EQ(doc.platform.faces.size(), 1u);
+    EXPECT_EQ(doc.platform.faces[0].id, 2u);
+    ASSERT_EQ(handedOn.size(), 1);
+    EXPECT_EQ(handedOn[0].id, 2u);
+    EXPECT_TRUE(picked.isEmpty());  // taking the item away zooms nowhere
+    EXPECT_TRUE(panel.form()->resetManuallyFaceAddButton->isVisibleTo(panel.form()->groupBox));
+
+    // The context menu offers the same removal.
+    QAction* remove = panel.removeFaceAction();
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(list->actions().contains(remove));
+    EXPECT_FALSE(remove->text().isEmpty());
+    list->setCurrentRow(0);
+    remove->trigger();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_FALSE(list->item(0)->data(Qt::UserRole).isValid());  // "No faces detected"
+    EXPECT_TRUE(doc.platform.faces.empty());
+    EXPECT_TRUE(handedOn.isEmpty());
+
+    undo->undo();
+    EXPECT_EQ(listedIds(list), QList<int>({2}));
+    EXPECT_EQ(list->gridSize(), QSize(80, 80));  // the thumbnails' cell, not the placeholder's
+    undo->undo();
+    EXPECT_EQ(listedIds(list), QList<int>({2, 7}));
+    EXPECT_EQ(doc.platform.faces.size(), 2u);
+    EXPECT_EQ(handedOn.size(), 2);
+    EXPECT_EQ(QRect(model->face(7).currentFace.rect.x, model->face(7).currentFace.rect.y,
+                    model->face(7).currentFace.rect.width, model->face(7).currentFace.rect.height),
+              QRect(3000, 400, 400, 400));
 }
 
 TEST_F(FaceSelection, WithoutFacesOnePlaceholderThatPicksNothingUntilAFaceIsAddedByHand) {

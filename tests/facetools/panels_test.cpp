@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -201,6 +202,79 @@ TEST(RetouchingSwitch, StoresTheEnablerAndReportsOnlyUserToggles) {
     copy.params[0].bComplexionAdjustment = true;
     panel.fillParams(&copy);
     EXPECT_FALSE(copy.params[0].bComplexionAdjustment);
+}
+
+namespace {
+
+// One mesh face of 478 points on a photograph of width x height: the forehead (10) and chin
+// (152) `span` pixels apart around `centre`, the cheeks (127, 356) a third closer.
+void addMeshFace(std::vector<float>& mesh, QPointF centre, float span, int width, int height) {
+    std::vector<float> face(478 * 3, 0.0f);
+    auto put = [&](int i, float x, float y) {
+        face[3 * i] = x / width;
+        face[3 * i + 1] = y / height;
+    };
+    for (int i = 0; i < 478; ++i) put(i, centre.x(), centre.y());
+    put(10, centre.x(), centre.y() - span / 2);
+    put(152, centre.x(), centre.y() + span / 2);
+    put(127, centre.x() - span / 3, centre.y());
+    put(356, centre.x() + span / 3, centre.y());
+    mesh.insert(mesh.end(), face.begin(), face.end());
+}
+
+LMV_FACE listedFace(int id, QRect r) {
+    LMV_FACE f;
+    std::memset(&f, 0, sizeof f);
+    f.id = uint32_t(id);
+    f.rect = {r.x(), r.y(), r.width(), r.height()};
+    return f;
+}
+
+}  // namespace
+
+// Faces the retouch engine leaves out for their size, or because they were added by hand, are
+// named under the switch, with the road that would retouch them.
+TEST(RetouchingSwitch, NamesTheFacesTheEngineLeavesAlone) {
+    const int w = 1000, h = 800;
+    std::vector<float> mesh;
+    addMeshFace(mesh, {200, 200}, 180, w, h);  // 180 px: too small
+    addMeshFace(mesh, {600, 400}, 201, w, h);  // just over the rule
+    const QList<LMV_FACE> listed = {listedFace(1, {100, 100, 200, 200}),
+                                    listedFace(2, {500, 300, 200, 200}),
+                                    listedFace(3, {800, 600, 100, 100}),   // added by hand
+                                    listedFace(-11, {0, 600, 100, 100})};  // still being added
+
+    struct Case {
+        const char* name;
+        int meshFaces;
+        QList<LMV_FACE> listed;
+        RetouchFaceCounts counts;
+        QStringList words;
+    } cases[] = {
+        {"only a small face", 1, {listed[0]}, {0, 1, 0}, {"too small", "off"}},
+        {"one of two too small", 2, {listed[0], listed[1]}, {1, 1, 0}, {"1 face", "too small"}},
+        {"a face added by hand", 2, listed, {1, 1, 1}, {"too small", "added by hand", "(1 here)"}},
+    };
+    RetouchingWidget panel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RetouchFaceCounts counts =
+            RetouchingWidget::countFaces(c.meshFaces, mesh.data(), w, h, c.listed);
+        EXPECT_EQ(counts, c.counts);
+        panel.setFaceCounts(counts);
+        EXPECT_FALSE(panel.noticeLabel()->isHidden());
+        for (const QString& word : c.words)
+            EXPECT_TRUE(panel.notice().contains(word)) << panel.notice().toStdString();
+    }
+    const RetouchFaceCounts big =
+        RetouchingWidget::countFaces(1, mesh.data() + 478 * 3, w, h, {listed[1]});
+    EXPECT_EQ(big, (RetouchFaceCounts{1, 0, 0}));
+    panel.setFaceCounts(big);
+    EXPECT_TRUE(panel.noticeLabel()->isHidden());
+    EXPECT_TRUE(panel.notice().isEmpty());
+    // No mesh at all (not found yet, or no photograph): only faces added by hand are named.
+    EXPECT_EQ(RetouchingWidget::countFaces(0, nullptr, w, h, {listed[2]}),
+              (RetouchFaceCounts{0, 0, 1}));
 }
 
 // Which controls the chosen engine offers, per panel and switch state, with the row checked.

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QUndoStack>
 #include <cstring>
 #include <memory>
 
@@ -211,6 +212,43 @@ TEST_F(FacesModel, RemovingAFaceTellsTheDocumentButNotThePlatform) {
     EXPECT_EQ(kept.size(), 2);
     EXPECT_TRUE(doc.platform.calls.isEmpty());
     EXPECT_TRUE(model->face(2).isEmpty());
+}
+
+TEST_F(FacesModel, DeletingAFaceDropsItFromThePlatformAsOneUndoStep) {
+    QUndoStack* undo = doc.image->undoStack();
+    const SFBFace before = model->face(2);
+    ASSERT_TRUE(model->deleteFace(2));
+    EXPECT_EQ(log->take(), (QStringList{"delete 2", "updated [1,3]"}));
+    EXPECT_EQ(doc.platform.calls, QStringList{"remove 2"});
+    EXPECT_TRUE(doc.platform.busyCursorSeen);
+    ASSERT_EQ(doc.platform.faces.size(), 2u);
+    EXPECT_EQ(undo->count(), 1);
+
+    // Undo hands the same face back to the platform under its own id.
+    doc.platform.calls.clear();
+    undo->undo();
+    EXPECT_EQ(log->take(), (QStringList{"add 2", "updated [1,2,3]"}));
+    EXPECT_EQ(doc.platform.calls, QStringList{"add 2"});
+    EXPECT_TRUE(sameFace(model->face(2).currentFace, before.currentFace));
+    EXPECT_TRUE(model->face(2).stored);
+    EXPECT_EQ(doc.platform.faces.size(), 3u);
+
+    undo->redo();
+    EXPECT_EQ(log->take(), (QStringList{"delete 2", "updated [1,3]"}));
+    EXPECT_TRUE(model->face(2).isEmpty());
+}
+
+TEST_F(FacesModel, ADeletionTheModelCannotMakeChangesNothing) {
+    QUndoStack* undo = doc.image->undoStack();
+    doc.platform.removeResult = -1;
+    EXPECT_FALSE(model->deleteFace(2));   // refused by the platform
+    EXPECT_FALSE(model->deleteFace(42));  // unknown
+    model->startFaceCreation();
+    log->take();
+    EXPECT_FALSE(model->deleteFace(model->currentlyAddedFaceId()));  // not yet a face
+    EXPECT_TRUE(log->take().isEmpty());
+    EXPECT_FALSE(model->face(2).isEmpty());
+    EXPECT_EQ(undo->count(), 0);
 }
 
 TEST_F(FacesModel, ResetDetectsAfreshAndDropsAFaceUnderCreationSilently) {

@@ -9,8 +9,11 @@
 #include <QImage>
 #include <QTest>
 #include <QThreadPool>
+#include <QUndoStack>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/registered_face_models.h"
 #include "Environment.h"
@@ -172,6 +175,45 @@ TEST_F(FacesOnThePhoto, TwoClicksAddAFace) {
     int count = 0;
     ASSERT_EQ(image->platform()->getFaceList(&list, &count), 0);
     EXPECT_EQ(count, detected + 1);
+}
+
+// A false face (added by hand here, where the detector could have found one) is removed from
+// the platform's face set as well, so the face kit no longer acts on it; undo puts it back.
+TEST_F(FacesOnThePhoto, ARemovedFaceLeavesThePlatformsFaceSetAsBeforeUntilUndone) {
+    const QSize size = image->sizeFullRes();
+    auto platformFaces = [this] {
+        LMV_FACE* list = nullptr;
+        int count = 0;
+        std::vector<std::pair<uint32_t, QPoint>> out;
+        if (image->platform()->getFaceList(&list, &count) != 0) return out;
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(list[i].id, QPoint(list[i].leftEye.x, list[i].leftEye.y));
+        return out;
+    };
+    const auto detected = platformFaces();
+    ASSERT_FALSE(detected.empty());
+    model->startFaceCreation();
+    const int temporary = model->currentlyAddedFaceId();
+    EXPECT_EQ(model->addEye({size.width() - 90, 40}), 0);
+    EXPECT_EQ(model->addEye({size.width() - 50, 40}), 1);
+    model->endFaceCreation(temporary, true);
+    const SFBFace added = model->faces().last();
+    ASSERT_EQ(platformFaces().size(), detected.size() + 1);
+
+    ASSERT_TRUE(model->deleteFace(added.id));
+    EXPECT_EQ(platformFaces(), detected);
+    EXPECT_EQ(image->sfbFaces().size(), int(detected.size()));
+
+    image->undoStack()->undo();
+    ASSERT_EQ(platformFaces().size(), detected.size() + 1);
+    EXPECT_FALSE(model->face(added.id).isEmpty());
+    image->undoStack()->redo();
+    EXPECT_EQ(platformFaces(), detected);
+
+    // The detected face goes the same way: with none left the kit has no face to act on.
+    for (const auto& face : detected) ASSERT_TRUE(model->deleteFace(int(face.first)));
+    EXPECT_TRUE(platformFaces().empty());
+    EXPECT_TRUE(model->faces().isEmpty());
 }
 
 TEST_F(FacesOnThePhoto, DetectorRectanglesAndTheMeshAreDrawnOverThePicture) {

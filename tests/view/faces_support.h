@@ -54,7 +54,7 @@ public:
     std::vector<LMV_FACE> faces;
     std::vector<LMV_FACE> facesAfterReset;
     std::vector<LMV_FACE_FD> detector;
-    int listResult = 0, detectorResult = 0, replaceResult = 0, addResult = 0;
+    int listResult = 0, detectorResult = 0, replaceResult = 0, addResult = 0, removeResult = 0;
     int width = 600, height = 400;
     QStringList calls;
     bool busyCursorSeen = true;  // every blocking face call ran under the busy cursor
@@ -89,6 +89,16 @@ public:
         if (addResult != 0) return addResult;
         faces.insert(faces.end(), list, list + count);
         return 0;
+    }
+    int RemoveFace(uint32_t id) override {
+        blocking(QStringLiteral("remove %1").arg(id));
+        if (removeResult != 0) return removeResult;
+        for (auto it = faces.begin(); it != faces.end(); ++it)
+            if (it->id == id) {
+                faces.erase(it);
+                return 0;
+            }
+        return -1;
     }
     int ResetFaces() override {
         blocking(QStringLiteral("reset"));

@@ -450,6 +450,28 @@ bool SFB_ReplaceFace(PrecalcParams* p, const SFB_FACE* face) {
     return addFacesLocked(p, records.data(), static_cast<int>(records.size()));
 }
 
+bool SFB_RemoveFace(PrecalcParams* p, uint32_t id) {
+    if (!p) return false;
+    std::lock_guard<std::mutex> lock(p->m_sfbMutex);
+    if (!p->m_sfbEngine || !p->m_sfbFaces || p->m_sfbFaceCount <= 0) return false;
+    SFB_FillEmptyEyeCenters(p, p->m_sfbFaces, p->m_sfbFaceCount);
+    std::vector<SFB_FACE> records;
+    bool found = false;
+    for (int i = 0; i < p->m_sfbFaceCount; ++i) {
+        if (p->m_sfbFaces[i].id == id)
+            found = true;
+        else
+            records.push_back(idAndEyes(p->m_sfbFaces[i]));
+    }
+    if (!found) return false;
+    freeFaceSetLocked(p);
+    std::free(p->m_sfbFaceResults);
+    p->m_sfbFaceResults = nullptr;
+    // No face left: the kit has nothing to act on.
+    if (records.empty()) return true;
+    return addFacesLocked(p, records.data(), static_cast<int>(records.size()));
+}
+
 bool SFB_GetFaceList(PrecalcParams* p, SFB_FACE** faces, int* count) {
     if (!p || !faces || !count) return false;
     std::lock_guard<std::mutex> lock(p->m_sfbMutex);

@@ -52,6 +52,8 @@ bool SFB_AnalyzeFaces(PrecalcParams* precalc, bool wantResults, const LMVImageTr
 
 bool SFB_AddFaces(PrecalcParams* precalc, const SFB_FACE* faces, int count);
 bool SFB_ReplaceFace(PrecalcParams* precalc, const SFB_FACE* face);
+// Drops the face of that id from the set; false when the set has no such face.
+bool SFB_RemoveFace(PrecalcParams* precalc, uint32_t id);
 // The kit's own set (not a copy), after filling its missing eye centres.
 bool SFB_GetFaceList(PrecalcParams* precalc, SFB_FACE** faces, int* count);
 void SFB_DestroyFaceSet(PrecalcParams* precalc);

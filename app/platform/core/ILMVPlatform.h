@@ -96,6 +96,8 @@ public:
     virtual int ReplaceFace(const LMV_FACE* face) = 0;
     virtual int AddFaces(const LMV_FACE* faces, int count) = 0;
     virtual int ResetFaces() = 0;
+    // Drops one face of the face set; the others are analysed again.
+    virtual int RemoveFace(uint32_t id) = 0;
     virtual int GetHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original,
                              int smoothing) = 0;
     virtual int GetImageProperties(bool* rawInfo, std::string* cameraModel, std::string* lensModel,

@@ -84,6 +84,7 @@ public:
     int ReplaceFace(const LMV_FACE* face) override;
     int AddFaces(const LMV_FACE* faces, int count) override;
     int ResetFaces() override;
+    int RemoveFace(uint32_t id) override;
     int GetHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original,
                      int smoothing) override;
     int GetImageProperties(bool* rawInfo, std::string* cameraModel, std::string* lensModel,

@@ -98,6 +98,19 @@ int LMVPlatformImpl::AddFaces(const LMV_FACE* faces, int count) {
     return SFB_AnalyzeFaces(precalc, true, &image, false) ? 0 : -1;
 }
 
+int LMVPlatformImpl::RemoveFace(uint32_t id) {
+    if (!m_mac) return -1;
+    m_mac->cancelAndWaitFullProcessingQueue();
+    PrecalcParams* precalc = precalcOf(m_mac.get());
+    if (!SFB_RemoveFace(precalc, id)) return -1;
+    SFB_FACE* set = nullptr;
+    int n = 0;
+    if (!SFB_GetFaceList(precalc, &set, &n) || n == 0) return 0;
+    LMVImageTransfer image;
+    if (GetImage(&image, true, true) != 0) return -1;
+    return SFB_AnalyzeFaces(precalc, true, &image, false) ? 0 : -1;
+}
+
 int LMVPlatformImpl::ResetFaces() {
     if (!m_mac) return -1;
     m_mac->cancelAndWaitFullProcessingQueue();

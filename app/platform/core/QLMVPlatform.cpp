@@ -445,6 +445,14 @@ int QLMVPlatform::ResetFaces() {
     return m_platform ? m_platform->ResetFaces() : -1;
 }
 
+int QLMVPlatform::removeFace(uint32_t id) {
+    return m_platform ? m_platform->RemoveFace(id) : -1;
+}
+
+int QLMVPlatform::restoreFace(const LMV_FACE* face) {
+    return face && m_platform ? m_platform->AddFaces(face, 1) : -1;
+}
+
 int QLMVPlatform::addFaces(LMV_FACE* face, int count) {
     if (count != 1 || !face || !m_platform) return -1;
     LMV_FACE* list = nullptr;

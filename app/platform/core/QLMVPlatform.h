@@ -131,6 +131,9 @@ public:
     int getHistogram(LMV_HISTOGRAM* histogram, LMVCropSettings* crop, bool original);
     int replaceFace(const LMV_FACE* face);
     int ResetFaces();
+    int removeFace(uint32_t id);
+    // Puts a face back into the face set under its own id (undoing a removal).
+    int restoreFace(const LMV_FACE* face);
     // Only one face at a time: it gets the next free id.
     int addFaces(LMV_FACE* face, int count);
     static void updateFaceRectAndAngle(LMV_FACE* face);
