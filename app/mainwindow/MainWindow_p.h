@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "FreshControls.h"
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
 #include "LmvImage.h"
@@ -82,6 +83,12 @@ struct MainWindowPrivate {
     QList<ToolPresetWidget*> toolPresetWidgets;
     bool colorPicking = false;
     FloatingWidget* floatingWidget = nullptr;
+    // What the panels and strength rows, the scene list and the zoom label show with nothing
+    // open.
+    std::vector<FreshControls> emptyControls;
+    int emptyScene = 0;
+    int emptySceneRow = -1;
+    QString emptyZoomText;
     CropPresetManager* cropPresetManager = nullptr;
     CropPresetFileSystemSynchronizer* cropPresetSynchronizer = nullptr;
 

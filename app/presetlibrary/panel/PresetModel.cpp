@@ -203,7 +203,15 @@ void PresetModel::setDefaultPreset(QSharedPointer<Preset> preset) {
 
 void PresetModel::onCurrentPresetsChanged(QSharedPointer<Preset> current,
                                           QSharedPointer<Preset> aiPicked) {
-    if (!current && !aiPicked) return;
+    if (!current && !aiPicked) {
+        // Nothing open: no group keeps the last photograph's mark.
+        if (!m_currentPreset && !m_aiPickedPreset) return;
+        m_currentPreset.reset();
+        m_aiPickedPreset.reset();
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::ForegroundRole});
+        return;
+    }
     m_currentPreset = current;
     m_aiPickedPreset = aiPicked;
     if (!aiPicked || !aiPicked->group) return;
