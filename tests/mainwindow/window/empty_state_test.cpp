@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
@@ -87,6 +88,22 @@ Shown shownIn(const QList<QWidget*>& roots) {
     return shown;
 }
 
+// Answers the unsaved-changes question with Discard as soon as it shows.
+class DiscardWhenAsked : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (event->type() == QEvent::Show && box && box->objectName() == "unsavedChangesBox") {
+            asked = true;
+            QMetaObject::invokeMethod(
+                box, [box] { box->findChild<QAbstractButton*>("discardButton")->click(); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+    bool asked = false;
+};
+
 }  // namespace
 
 TEST_F(WindowTest, ClosingEveryPhotographShowsThePanelsAsAFreshStartDoes) {
@@ -136,11 +153,11 @@ TEST_F(WindowTest, ClosingEveryPhotographShowsThePanelsAsAFreshStartDoes) {
     ASSERT_TRUE(waitFor([&] { return image->preset()->params(0)->strength != exposureBefore; }));
     QTest::qWait(300);
 
-    auto discarded = answerNextModal(
-        [](QWidget* modal) { modal->findChild<QAbstractButton*>("discardButton")->click(); },
-        "QMessageBox");
+    DiscardWhenAsked discard;
+    qApp->installEventFilter(&discard);
     ui->actionCloseAll->trigger();
-    EXPECT_TRUE(*discarded);
+    qApp->removeEventFilter(&discard);
+    EXPECT_TRUE(discard.asked);
     ASSERT_TRUE(window->openFileManager()->images().isEmpty());
     QTest::qWait(300);
     const Shown closed = shownIn(roots);
