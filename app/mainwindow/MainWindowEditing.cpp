@@ -31,6 +31,7 @@
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
 #include "PresetManager.h"
+#include "PresetModel.h"
 #include "PresetWidget.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -110,6 +111,7 @@ void MainWindow::showEmptyState() {
         presets->setCurrentPreset(SharedPreset());
         presets->setBasePreset(SharedPreset());
         presets->setDefaultPreset(SharedPreset());
+        presets->model()->clearCurrentPresets();
     }
     if (SceneDetectionWidget* scenes = d->ui->sceneWidget) {
         scenes->setDetectedCategoryPreset(SharedPreset());

@@ -201,17 +201,17 @@ void PresetModel::setDefaultPreset(QSharedPointer<Preset> preset) {
     setMark(m_defaultPreset, m_defaultIndex, preset);
 }
 
+void PresetModel::clearCurrentPresets() {
+    if (!m_currentPreset && !m_aiPickedPreset) return;
+    m_currentPreset.reset();
+    m_aiPickedPreset.reset();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::ForegroundRole});
+}
+
 void PresetModel::onCurrentPresetsChanged(QSharedPointer<Preset> current,
                                           QSharedPointer<Preset> aiPicked) {
-    if (!current && !aiPicked) {
-        // Nothing open: no group keeps the last photograph's mark.
-        if (!m_currentPreset && !m_aiPickedPreset) return;
-        m_currentPreset.reset();
-        m_aiPickedPreset.reset();
-        if (rowCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::ForegroundRole});
-        return;
-    }
+    if (!current && !aiPicked) return;
     m_currentPreset = current;
     m_aiPickedPreset = aiPicked;
     if (!aiPicked || !aiPicked->group) return;
