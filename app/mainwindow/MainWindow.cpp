@@ -120,6 +120,7 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     chooseDefaultPreset();
     setupPeriphery();
     setupEditPanels();
+    rememberEmptyState();
     openStartupFiles();
 
     showVersion();

@@ -236,6 +236,10 @@ protected:
 
     // Current image.
     void setCurrentImage();
+    // With nothing open the panels, the strength, the scene and preset marks and the zoom label
+    // show what a fresh start shows, as remembered before the first photograph opens.
+    void rememberEmptyState();
+    void showEmptyState();
     void connectCurrentImage();
     void disconnectCurrentImage();
     void broadcastCurrentPresets();

@@ -1,9 +1,11 @@
 // The current image as the window shows it: when an image becomes current, what the window wires
 // to it and shows of it; its edits are ImageEditing's.
 #include <QAction>
+#include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUndoGroup>
@@ -29,11 +31,14 @@
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
 #include "PresetManager.h"
+#include "PresetModel.h"
+#include "PresetWidget.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "QuickCorrectWidget.h"
 #include "RAWAdjustmentsWidget.h"
 #include "RetouchingWidget.h"
+#include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
 #include "SkinToolWidget.h"
 #include "SkinWidget.h"
@@ -48,7 +53,10 @@ int MainWindow::uberShown(const SharedLmvImage& image) const {
 
 void MainWindow::setCurrentImage() {
     const SharedLmvImage image = d->openFileManager->currentImage();
-    if (!image) return;
+    if (!image) {
+        if (d->openFileManager->images().isEmpty()) showEmptyState();
+        return;
+    }
     d->editing->setImage(image);
     // Loaded or not: the skin tone panel keeps the current image for its detected class.
     if (d->ui->skinToolWidget) d->ui->skinToolWidget->imageChanged(image);
@@ -75,6 +83,46 @@ void MainWindow::setCurrentImage() {
     }
     for (ToolPresetWidget* widget : d->toolPresetWidgets)
         widget->setCurrentImage(d->editing->image());
+}
+
+void MainWindow::rememberEmptyState() {
+    d->emptyControls.clear();
+    for (ParameterPanel* panel : d->ui->parameterPanels) d->emptyControls.emplace_back(panel);
+    for (QWidget* row :
+         {static_cast<QWidget*>(d->ui->RawAdjustmentsWidget),
+          static_cast<QWidget*>(d->ui->strengthWidget), static_cast<QWidget*>(d->floatingWidget)})
+        if (row) d->emptyControls.emplace_back(row);
+    if (SceneDetectionWidget* scenes = d->ui->sceneWidget) {
+        d->emptyScene = scenes->currentScene();
+        d->emptySceneRow = scenes->sceneComboBox()->currentIndex();
+    }
+    d->emptyZoomText = d->ui->zoomIcon->text();
+}
+
+void MainWindow::showEmptyState() {
+    if (d->emptyControls.empty()) return;
+    // The panels that keep the photograph let the closed one go.
+    if (d->ui->quickCorrectWidget) d->ui->quickCorrectWidget->setImage(nullptr);
+    if (d->ui->skinToolWidget) d->ui->skinToolWidget->imageChanged(nullptr);
+    if (d->ui->aicolorWidget) d->ui->aicolorWidget->imageChanged(nullptr);
+    updateLooksStrengthRow();
+    for (const FreshControls& controls : d->emptyControls) controls.restore();
+    if (PresetWidget* presets = d->ui->presetWidget) {
+        presets->setCurrentPreset(SharedPreset());
+        presets->setBasePreset(SharedPreset());
+        presets->setDefaultPreset(SharedPreset());
+        presets->model()->clearCurrentPresets();
+    }
+    if (SceneDetectionWidget* scenes = d->ui->sceneWidget) {
+        scenes->setDetectedCategoryPreset(SharedPreset());
+        scenes->updateSdButton(SharedPreset(), SharedPreset());
+        QComboBox* list = scenes->sceneComboBox();
+        const QSignalBlocker blocker(list);
+        scenes->setCurrentScene(d->emptyScene);
+        if (d->emptySceneRow < list->count()) list->setCurrentIndex(d->emptySceneRow);
+        list->update();
+    }
+    d->ui->zoomIcon->setText(d->emptyZoomText);
 }
 
 void MainWindow::deactivateCurrentToolPresets() {

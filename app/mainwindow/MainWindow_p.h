@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "FreshControls.h"
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
 #include "LmvImage.h"
@@ -84,6 +85,12 @@ struct MainWindowPrivate {
     QList<ToolPresetWidget*> toolPresetWidgets;
     bool colorPicking = false;
     FloatingWidget* floatingWidget = nullptr;
+    // What the panels and strength rows, the scene list and the zoom label show with nothing
+    // open.
+    std::vector<FreshControls> emptyControls;
+    int emptyScene = 0;
+    int emptySceneRow = -1;
+    QString emptyZoomText;
     CropPresetManager* cropPresetManager = nullptr;
     CropPresetFileSystemSynchronizer* cropPresetSynchronizer = nullptr;
 

@@ -201,6 +201,14 @@ void PresetModel::setDefaultPreset(QSharedPointer<Preset> preset) {
     setMark(m_defaultPreset, m_defaultIndex, preset);
 }
 
+void PresetModel::clearCurrentPresets() {
+    if (!m_currentPreset && !m_aiPickedPreset) return;
+    m_currentPreset.reset();
+    m_aiPickedPreset.reset();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::ForegroundRole});
+}
+
 void PresetModel::onCurrentPresetsChanged(QSharedPointer<Preset> current,
                                           QSharedPointer<Preset> aiPicked) {
     if (!current && !aiPicked) return;

@@ -49,6 +49,8 @@ public:
 
     void setBasePreset(QSharedPointer<Preset> preset);
     void setDefaultPreset(QSharedPointer<Preset> preset);
+    // Nothing open: no group keeps the marks of the last photograph's presets.
+    void clearCurrentPresets();
     QSharedPointer<Preset> basePreset() const { return m_basePreset; }
     QSharedPointer<Preset> defaultPreset() const { return m_defaultPreset; }
     QSharedPointer<Preset> currentPreset() const { return m_currentPreset; }
