@@ -16,6 +16,7 @@
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,11 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// A JPEG of 8 x 8 pixels (baseline, or arithmetic-coded) whose frame header declares width x
-// height: a few hundred bytes that claim a huge picture.
-inline bool writeJpegDeclaring(const std::string& path, int width, int height,
-                               bool arithmetic = false) {
+// Writes a colour JPEG of width x height: `setup` sets the compressor up after the defaults,
+// `fill` writes row y (width x 3 samples).
+inline bool writeRgbJpeg(const std::string& path, int width, int height,
+                         const std::function<void(jpeg_compress_struct&)>& setup,
+                         const std::function<void(int, unsigned char*)>& fill) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     jpeg_compress_struct c;
@@ -66,21 +68,32 @@ inline bool writeJpegDeclaring(const std::string& path, int width, int height,
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, f);
-    c.image_width = 8;
-    c.image_height = 8;
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
-    c.arith_code = arithmetic ? TRUE : FALSE;
+    setup(c);
     jpeg_start_compress(&c, TRUE);
-    unsigned char row[8 * 3] = {0};
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW r = row;
+    std::vector<unsigned char> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        fill(y, row.data());
+        JSAMPROW r = row.data();
         jpeg_write_scanlines(&c, &r, 1);
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
-    std::fclose(f);
+    return std::fclose(f) == 0;
+}
+
+// A JPEG of 8 x 8 pixels (baseline, or arithmetic-coded) whose frame header declares width x
+// height: a few hundred bytes that claim a huge picture.
+inline bool writeJpegDeclaring(const std::string& path, int width, int height,
+                               bool arithmetic = false) {
+    if (!writeRgbJpeg(
+            path, 8, 8, [&](jpeg_compress_struct& c) { c.arith_code = arithmetic ? TRUE : FALSE; },
+            [](int, unsigned char* row) { std::fill(row, row + 8 * 3, 0); }))
+        return false;
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t sof = bytes.find(arithmetic ? "\xFF\xC9" : "\xFF\xC0");
@@ -319,34 +332,19 @@ inline bool writeProgressiveJpeg(const std::string& path, int width, int height,
             script.push_back(s);
         }
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    c.scan_info = script.data();
-    c.num_scans = int(script.size());
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            row[size_t(x) * 3] = (unsigned char)(x * 255 / std::max(1, width - 1));
-            row[size_t(x) * 3 + 1] = (unsigned char)(y * 255 / std::max(1, height - 1));
-            row[size_t(x) * 3 + 2] = 96;
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    return std::fclose(f) == 0;
+    return writeRgbJpeg(
+        path, width, height,
+        [&](jpeg_compress_struct& c) {
+            c.scan_info = script.data();
+            c.num_scans = int(script.size());
+        },
+        [&](int y, unsigned char* row) {
+            for (int x = 0; x < width; ++x) {
+                row[size_t(x) * 3] = (unsigned char)(x * 255 / std::max(1, width - 1));
+                row[size_t(x) * 3 + 1] = (unsigned char)(y * 255 / std::max(1, height - 1));
+                row[size_t(x) * 3 + 2] = 96;
+            }
+        });
 }
 
 // Resets the process's peak resident size, so that VmHWM measures from here; false where the
