@@ -39,6 +39,20 @@
 
 extern char** environ;
 
+// Whether the C library's allocator serves this build: AddressSanitizer replaces it, and a
+// trim then walks an arena that was never made.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSystemAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSystemAllocator = false;
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+#else
+constexpr bool kSystemAllocator = true;
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -305,8 +319,10 @@ int main(int argc, char** argv) {
     // Freed pictures go back to the system: blocks of 1 MiB and more are mapped on their own,
     // and the allocator never raises that bound after freeing one, which would keep each
     // arena's freed pictures and let the resident memory grow with the files corrected.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    if (kSystemAllocator) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    }
     std::string outDir = "corrected";
     std::string presetPath = defaultPresetPath();
     int threadOption = 0, jobOption = 0;
@@ -650,7 +666,7 @@ int main(int argc, char** argv) {
                 r.errors += name + ": " + e.what() + "\n";
             }
             // What the image no longer needs goes back to the system before the next starts.
-            malloc_trim(0);
+            if (kSystemAllocator) malloc_trim(0);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 --inFlight;
