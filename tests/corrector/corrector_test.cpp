@@ -562,7 +562,8 @@ TEST(Corrector, ParallelBatchWritesTheFilesOfASerialRun) {
 // count of them.
 TEST(Corrector, DynamicToneIsTheSameOnAnyThreadCount) {
     const std::vector<std::string> photos = backgroundPhotographs(1);
-    if (photos.empty()) GTEST_SKIP() << "no photograph of mate-backgrounds installed";
+    ASSERT_FALSE(photos.empty())
+        << "no photograph of mate-backgrounds (tools/setup.sh installs it)";
     TempDir dir;
     writeBytes(dir.file("dynamic.xml"),
                "<profiles><profile><names><name lang=\"en\">p</name></names>"
