@@ -71,6 +71,8 @@ constexpr int kHandshakeWaitMs = 100;
 constexpr int kGuardWaitMs = 5000;
 // Blocks tried in turn when the ones before belong to other programs.
 constexpr int kBlockSlots = 8;
+// How long a start tries to make or join the block while other starts come and go.
+constexpr int kAttachRetryMs = 2000;
 
 // The owner mark of a block name: never all zero, which a block not yet made holds.
 std::array<quint8, 6> ownerMark(const QString& blockName) {
@@ -224,19 +226,28 @@ void SingleApplicationPrivate::genBlockServerName() {
 bool SingleApplicationPrivate::attachOwnBlock() {
     const std::array<quint8, 6> mark = ownerMark(blockServerName);
     for (int slot = 0; slot < kBlockSlots; ++slot) {
-        delete memory;
-        memory = new QSharedMemory(slot == 0 ? blockServerName
-                                             : blockServerName + QLatin1Char('~') +
-                                                   QString::number(slot));
+        const QString key = slot == 0 ? blockServerName
+                                      : blockServerName + QLatin1Char('~') + QString::number(slot);
         // A block left behind by processes that all ended goes away when its last user detaches.
-        if (memory->attach()) memory->detach();
-
-        if (memory->create(int(sizeof(InstancesInfo)))) {
-            memory->lock();
-            initializeMemoryBlock();
-            return true;
+        // A later start that ends at the same moment can remove the block (and its key file)
+        // between this start's create and attach: both are tried again for a while.
+        QElapsedTimer attaching;
+        attaching.start();
+        bool attached = false;
+        for (;;) {
+            delete memory;
+            memory = new QSharedMemory(key);
+            if (memory->attach()) memory->detach();
+            if (memory->create(int(sizeof(InstancesInfo)))) {
+                memory->lock();
+                initializeMemoryBlock();
+                return true;
+            }
+            attached = memory->attach();
+            if (attached || attaching.elapsed() > kAttachRetryMs) break;
+            QThread::msleep(5);
         }
-        if (!memory->attach()) return false;
+        if (!attached) return false;
         if (memory->size() != int(sizeof(InstancesInfo))) continue;
 
         QElapsedTimer wait;

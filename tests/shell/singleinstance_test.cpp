@@ -341,7 +341,8 @@ TEST(SingleInstance, SimultaneousStartsMakeOneRunningInstanceThatHearsEveryOther
                 EXPECT_EQ(probe->line(), "ready");
                 continue;
             }
-            ASSERT_EQ(head.value(0), "secondary") << "round " << round;
+            ASSERT_EQ(head.value(0), "secondary")
+                << "round " << round << ": " << probe->process().readAllStandardError().constData();
             numbers.insert(head.value(1));
             EXPECT_EQ(probe->line(), "sent 1") << "round " << round;
             EXPECT_EQ(probe->finish(), 0);
