@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <memory>
 
 #include "ImageLoader.h"
 #include "JobSaveFilesTask.h"
@@ -39,6 +40,13 @@ QProgressDialog* progressDialog(const QString& text, int count, QWidget* parent,
     dialog->setMinimumWidth(300);
     dialog->setMinimumHeight(100);
     return dialog;
+}
+
+// A file that was not written, with the reason, for the report at the end of the save.
+void noteFailure(QStringList* failures, int status, const QString& from, const QString& to,
+                 const QString& correctionFailure) {
+    if (status != 0)
+        *failures << SaveFilesTask::failureMessage(status, from, to, correctionFailure);
 }
 
 }  // namespace
@@ -128,9 +136,7 @@ void ImageSaving::showProgress(int filesCount) {
 
 void ImageSaving::updateProgress(int status, QString fromPath, QString toPath,
                                  QString correctionFailure) {
-    if (status != 0)
-        m_saveFailures << SaveFilesTask::failureMessage(status, fromPath, toPath,
-                                                        correctionFailure);
+    noteFailure(&m_saveFailures, status, fromPath, toPath, correctionFailure);
     if (m_saveProgressDialog && m_saveProgressDialog->isVisible())
         m_saveProgressDialog->setValue(m_saveProgressDialog->value() + 1);
 }
@@ -286,17 +292,22 @@ void ImageSaving::saveImages(const QList<SharedLmvImage>& asked, const JobConfig
     m_pendingSaves.fetchAndAddOrdered(images.size());
     JobSaveFilesTask* raw = task.data();
     connect(raw, &SaveFilesTask::saveStarted, this, [this] { updatePendingSavesDialog(); });
-    connect(raw, &SaveFilesTask::fileProcessed, this, [this] {
-        m_pendingSaves.fetchAndSubOrdered(1);
-        updatePendingSavesDialog();
-    });
+    const auto failures = std::make_shared<QStringList>();
+    connect(raw, &SaveFilesTask::fileProcessed, this,
+            [this, failures](int status, const QString& from, const QString& to,
+                             const QString& correctionFailure) {
+                m_pendingSaves.fetchAndSubOrdered(1);
+                noteFailure(failures.get(), status, from, to, correctionFailure);
+                updatePendingSavesDialog();
+            });
     connect(raw, &SaveFilesTask::saveFinished, this,
-            [this, raw, job](QList<SharedLmvImage> savedImages, QList<QString>, int failedCount) {
+            [this, raw, job, failures](QList<SharedLmvImage> savedImages, QList<QString>,
+                                       int failedCount) {
                 const QSharedPointer<JobSaveFilesTask> self =
                     raw->sharedFromThis().staticCast<JobSaveFilesTask>();
                 updatePendingSavesDialog();
                 finishJobSave(self, savedImages, job, false);
-                reportFailedSaves(failedCount);
+                reportFailedSaves(failedCount, *failures);
             });
     task->start();
 }
@@ -318,21 +329,25 @@ void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& as
         connect(m_jobSaveProgressDialog, &QProgressDialog::canceled, raw, &SaveFilesTask::stop);
         m_jobSaveProgressDialog->show();
     });
+    const auto failures = std::make_shared<QStringList>();
     connect(
         raw, &SaveFilesTask::fileProcessed, this,
-        [this] {
+        [this, failures](int status, const QString& from, const QString& to,
+                         const QString& correctionFailure) {
+            noteFailure(failures.get(), status, from, to, correctionFailure);
             if (m_jobSaveProgressDialog && m_jobSaveProgressDialog->isVisible())
                 m_jobSaveProgressDialog->setValue(m_jobSaveProgressDialog->value() + 1);
         },
         Qt::BlockingQueuedConnection);
     connect(raw, &SaveFilesTask::saveFinished, this,
-            [this, raw, job](QList<SharedLmvImage> savedImages, QList<QString>, int failedCount) {
+            [this, raw, job, failures](QList<SharedLmvImage> savedImages, QList<QString>,
+                                       int failedCount) {
                 const QSharedPointer<JobSaveFilesTask> self =
                     raw->sharedFromThis().staticCast<JobSaveFilesTask>();
                 if (m_jobSaveProgressDialog) m_jobSaveProgressDialog->hide();
                 m_files->removeImages(savedImages);
                 finishJobSave(self, savedImages, job, true);
-                reportFailedSaves(failedCount);
+                reportFailedSaves(failedCount, *failures);
             });
     task->start();
 }

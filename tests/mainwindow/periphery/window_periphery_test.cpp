@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
@@ -143,6 +144,41 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
+}
+
+// A job save that fails says which photograph and why, and saves the others.
+TEST_F(WindowPeriphery, AJobSaveThatFailsNamesEachPhotographAndTheReason) {
+    const QString a = writePhoto(root + "/shoot/a.jpg");
+    const QString b = writePhoto(root + "/shoot/b.jpg");
+    make(true);
+    bool shown = false;
+    QString source;
+    acceptJobDialog(&shown, &source);
+    drop({root + "/shoot"});
+    ASSERT_TRUE(shown);
+    OpenFileManager* files = window->openFileManager();
+    ASSERT_TRUE(waitUntil([&] {
+        const SharedLmvImage current = window->currentImage();
+        return files->images().size() == 2 && current &&
+               current->loadStatus() == LmvImage::Synced &&
+               window->imageLoader()->numPendingLoads() == 0;
+    }));
+    // One original goes away before the save reads it again.
+    ASSERT_TRUE(QFile::remove(a));
+
+    QString report;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        report = box->text() + "\n" + box->informativeText();
+        box->accept();
+    });
+    window->form()->actionSaveAll->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !report.isEmpty(); }));
+    EXPECT_TRUE(report.startsWith("1 photo(s) not saved.")) << report.toStdString();
+    EXPECT_TRUE(
+        report.contains(QDir::toNativeSeparators(a) + " was not saved: the photo cannot be read"))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains("b.jpg")) << report.toStdString();
+    EXPECT_TRUE(QFile::exists(root + "/shoot/Originals/b.jpg"));
 }
 
 // Photographs given at start in job mode belong to no job: Save All asks for one in the job
