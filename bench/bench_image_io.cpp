@@ -577,10 +577,6 @@ bool peekImageSize(const std::string& path, int& width, int& height, int& bits) 
     return width > 0 && height > 0;
 }
 
-namespace {
-
-// Opens `temp` for writing and takes its lock, which the process holds until it closes the file:
-// a partial file nobody holds was left by a run that is gone. -1 with errno set on failure.
 int openLockedPart(const std::string& temp) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         // No O_TRUNC before the lock: another run's partial file of the same name is not cut.
@@ -610,6 +606,8 @@ int openLockedPart(const std::string& temp) {
     errno = EBUSY;
     return -1;
 }
+
+namespace {
 
 // Moves `temp` to `path`; without `replace` an existing `path` is kept (EEXIST).
 bool commit(const std::string& temp, const std::string& path, bool replace) {

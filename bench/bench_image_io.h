@@ -30,6 +30,9 @@ constexpr const char* kPartialSuffix = ".part";
 // A 16-bit image becomes a 16-bit PNG, or a JPEG of its high bytes.
 bool writeImage(const std::string& path, const BenchImage& image, std::string& error,
                 bool replace = true);
+// Opens `temp` for writing and takes its lock, which the process holds until it closes the file:
+// a partial file nobody holds was left by a run that is gone. -1 with errno set on failure.
+int openLockedPart(const std::string& temp);
 // Removes the partial file `path` when the run that wrote it is gone: no process holds its lock
 // (where the file system has no locks: it has not changed for `staleSeconds`). Only a regular
 // file of this user; true when it was removed.

@@ -223,6 +223,54 @@ void removeStaleParts(const std::string& dir, const OutputNames& names) {
     closedir(folder);
 }
 
+constexpr const char* kTempPrefix = "lmv_correct.";
+constexpr const char* kTempOwner = ".owner";
+
+// Empties and removes one of our temporary folders: only its regular files and links go; a
+// folder in it keeps it.
+void removeTempFolder(const std::string& dir) {
+    if (DIR* folder = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            const std::string path = dir + "/" + entry->d_name;
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+        }
+        closedir(folder);
+    }
+    rmdir(dir.c_str());
+}
+
+// A temporary folder of ours whose run is gone (killed or stopped): nobody holds its owner
+// file's lock, or it has none and is older than a run takes to lock it.
+void removeStaleTempFolders(const std::string& base) {
+    constexpr long kStaleSeconds = 10 * 60;  // where the file system has no locks
+    DIR* folder = opendir(base.c_str());
+    if (!folder) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, std::strlen(kTempPrefix), kTempPrefix) != 0) continue;
+        const std::string dir = base + "/" + name;
+        struct stat st;
+        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+        const std::string owner = dir + "/" + kTempOwner;
+        if (removeAbandonedPart(owner, kStaleSeconds) ||
+            (access(owner.c_str(), F_OK) != 0 && time(nullptr) - st.st_mtime > kStaleSeconds))
+            stale.push_back(dir);
+    }
+    closedir(folder);
+    for (const std::string& dir : stale) removeTempFolder(dir);
+}
+
+// Makes the run's temporary folder in `base`, owned by this run for as long as the returned
+// descriptor stays open; an empty path when it cannot be made.
+std::string makeTempFolder(const std::string& base, int& ownerFd) {
+    std::string pattern = base + "/" + kTempPrefix + "XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    ownerFd = openLockedPart(pattern + "/" + kTempOwner);
+    return pattern;
+}
+
 // Refuses a command line that does not follow the usage, with status 2.
 int usageError(const char* program, const std::string& why) {
     std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", program, why.c_str(), program);
@@ -460,12 +508,14 @@ int main(int argc, char** argv) {
     bool generated = false;
     for (const Input& in : inputs) generated = generated || in.path.empty();
     // The temporary folder holds the generated images' JPEG files and the peers' files.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string tempBase = tmp && *tmp ? tmp : "/tmp";
+    removeStaleTempFolders(tempBase);
     std::string tempDir;
+    int tempOwnerFd = -1;
     if (generated || !vips.empty() || !convert.empty()) {
         if (!vips.empty()) setenv("VIPS_CONCURRENCY", std::to_string(threads).c_str(), 1);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_correct.XXXXXX";
-        if (mkdtemp(pattern.data())) tempDir = pattern;
+        tempDir = makeTempFolder(tempBase, tempOwnerFd);
     }
     const bool havePeers = !tempDir.empty() && (!vips.empty() || !convert.empty());
     std::printf("threads %d, correction %s (analysis flags 0x%x)%s\n", threads, presetPath.c_str(),
@@ -733,7 +783,11 @@ int main(int argc, char** argv) {
         for (const std::string& file : generatedFiles) std::remove(file.c_str());
     }
     if (failures) std::fprintf(stderr, "%d of %zu inputs failed\n", failures, inputs.size());
-    if (!tempDir.empty()) rmdir(tempDir.c_str());
+    if (!tempDir.empty()) {
+        std::remove((tempDir + "/" + kTempOwner).c_str());
+        rmdir(tempDir.c_str());
+    }
+    if (tempOwnerFd >= 0) close(tempOwnerFd);
     std::printf("batch %.1f ms; ", batchMs);
     if (compare)
         std::printf(

@@ -1,6 +1,7 @@
 // Hostile files through the command-line corrector: its reader refuses each with the reason (or
 // reads it) within a small memory budget, and a batch of them is processed to the end, each
 // failure named, the good photograph corrected and the exit status telling that some failed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -297,4 +299,61 @@ TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
     writeGoodPpm(dir.file("good.ppm"));
     EXPECT_EQ(runCorrector({"--out", outDir, dir.file("good.ppm")}, dir.file("e.txt")), 0);
     EXPECT_EQ(access(part.c_str(), F_OK), -1);
+}
+
+// The temporary folder of a killed run (its generated pictures inside) goes at the next run.
+TEST(CorrectorHostile, TemporaryFolderOfAKilledRunIsRemovedByTheNext) {
+    Dir dir;
+    const std::string tmp = dir.file("tmp");
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    const std::string outDir = dir.file("out"), tmpVar = "TMPDIR=" + tmp;
+    std::vector<char*> env{const_cast<char*>(tmpVar.c_str())};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    // Without inputs the run corrects generated pictures, written to its temporary folder.
+    std::vector<char*> argv{const_cast<char*>(LMV_CORRECT), const_cast<char*>("--out"),
+                            const_cast<char*>(outDir.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    auto tempFolders = [&] {
+        std::vector<std::string> found;
+        if (DIR* d = opendir(tmp.c_str())) {
+            while (const dirent* e = readdir(d))
+                if (std::strncmp(e->d_name, "lmv_correct.", 12) == 0) found.push_back(e->d_name);
+            closedir(d);
+        }
+        return found;
+    };
+    bool caught = false;
+    for (int i = 0; i < 600000 && !caught; ++i) {
+        const std::vector<std::string> folders = tempFolders();
+        if (!folders.empty() &&
+            access((tmp + "/" + folders.front() + "/generated1280x800.jpg").c_str(), F_OK) == 0) {
+            kill(pid, SIGKILL);
+            caught = true;
+        } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        } else {
+            usleep(100);
+        }
+    }
+    if (pid > 0) {
+        if (!caught) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(caught) << "the run ended before its temporary folder was seen";
+    ASSERT_EQ(tempFolders().size(), 1u);
+
+    writeGoodPpm(dir.file("good.ppm"));
+    const std::string runWithTmp = tmpVar + " '" + std::string(LMV_CORRECT) + "' --out '" + outDir +
+                                   "' '" + dir.file("good.ppm") + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(("env " + runWithTmp).c_str()), 0);
+    EXPECT_TRUE(tempFolders().empty());
 }
