@@ -108,13 +108,13 @@ struct RAWAdjustmentsWidget::Form {
         RawCameraLabel->setMaximumWidth(164);
         RawCameraLabel->setFixedHeight(22);
         grid->addWidget(RawCameraLabel, 3, 1, 1, 2);
+        // The lens name takes the whole row under the switch and as many lines as it needs.
         RawLensLabel = new ElidedLabel(RAWAdjustmentsWidget::tr("lens not identified"), groupBox);
         RawLensLabel->setObjectName(QStringLiteral("RawLensLabel"));
-        RawLensLabel->setMaximumWidth(164);
-        RawLensLabel->setFixedHeight(44);
         RawLensLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         RawLensLabel->setWordWrap(true);
-        grid->addWidget(RawLensLabel, 4, 1, 1, 2);
+        RawLensLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        grid->addWidget(RawLensLabel, 4, 0, 1, 3);
         RawNotSupportedLabel = new QLabel(
             RAWAdjustmentsWidget::tr("Raw Adjustments not supported on this image"), groupBox);
         RawNotSupportedLabel->setObjectName(QStringLiteral("RawNotSupportedLabel"));
@@ -243,6 +243,7 @@ void RAWAdjustmentsWidget::setRawProperties(bool supported, QString camera, QStr
         showSupportedControls(true);
         ui->RawCameraLabel->setText(camera);
         ui->RawLensLabel->setText(rawLensText("RAWAdjustmentsWidget", camera, lens));
+        ui->RawLensLabel->setToolTip(lens);
         setAcceptClicksOnDisabled(true);
         ui->groupBox->setEnabled(ui->header.rawRadioButton->isChecked());
     } else {

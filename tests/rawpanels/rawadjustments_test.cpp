@@ -7,14 +7,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "QLMVPlatform.h"
 #include "RAWAdjustmentsWidget.h"
 #include "RawPanelParts.h"
+#include "event_waits.h"
 
 namespace {
 
@@ -86,21 +89,9 @@ TEST(RawAdjustments, SupportShowsCameraAndLensWithoutSignals) {
     EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "Canon EF-S 10-22mm f/3.5-4.5 USM");
     panel.setRawProperties(true, "Kestrum Test Camera", QString());
     EXPECT_EQ(child<QLabel>(&panel, "RawLensLabel")->text(), "");
-    // A name too long for the label's two lines is cut with "…", whole in the tooltip.
     auto* lensLabel = dynamic_cast<ElidedLabel*>(child<QLabel>(&panel, "RawLensLabel"));
     ASSERT_NE(lensLabel, nullptr);
     EXPECT_FALSE(lensLabel->isElided());
-    const QString longLens =
-        "Sigma 18-35mm F1.8 DC HSM Art 013 with Mount Converter MC-11 and Extension Tube";
-    panel.setRawProperties(true, "Kestrum Test Camera", longLens);
-    EXPECT_TRUE(lensLabel->isElided());
-    EXPECT_EQ(lensLabel->text(), longLens + "\nnot in the lens database");
-    const QRect drawn = lensLabel->fontMetrics().boundingRect(
-        QRect(0, 0, lensLabel->contentsRect().width(), 1 << 20), Qt::TextWordWrap,
-        lensLabel->shownText());
-    EXPECT_LE(drawn.height(), lensLabel->contentsRect().height())
-        << lensLabel->shownText().toStdString();
-    EXPECT_TRUE(lensLabel->shownText().startsWith("Sigma"));
 
     // A record with the switch off still shows it on for a supported image.
     auto record = QLMVPlatform::defaultRawParams();
@@ -140,6 +131,42 @@ TEST(RawAdjustments, ALongCameraNameIsShortenedBesideTheLensSwitch) {
         EXPECT_EQ(camera->isElided(), !fits);
     }
     EXPECT_TRUE(camera->isElided()) << "the long name does not fit in the panel";
+    QSettings().remove("ShowRawTool");
+}
+
+TEST(RawAdjustments, TheLensNameIsShownWholeUnderTheLensSwitch) {
+    // In the row under the switch, on as many lines as it takes, also with the note under it;
+    // the tooltip gives the name. The panel stands in a column that scrolls, as in the window.
+    QSettings().setValue("ShowRawTool", true);
+    QScrollArea column;
+    column.setWidgetResizable(true);
+    auto* contents = new QWidget;
+    auto* layout = new QVBoxLayout(contents);
+    auto* owned = new RAWAdjustmentsWidget;
+    RAWAdjustmentsWidget& panel = *owned;
+    layout->addWidget(owned);
+    layout->addStretch();
+    column.setWidget(contents);
+    column.resize(340, 400);
+    column.show();
+    auto* lens = child<QCheckBox>(&panel, "RawLensCheckBox");
+    auto* label = dynamic_cast<ElidedLabel*>(child<QLabel>(&panel, "RawLensLabel"));
+    ASSERT_NE(label, nullptr);
+    for (const char* name :
+         {"Canon EF-S 10-22mm f/3.5-4.5 USM", "Wide 24mm",
+          "Sigma 18-35mm F1.8 DC HSM Art 013 with Mount Converter MC-11 and Extension Tube"}) {
+        SCOPED_TRACE(name);
+        panel.setRawProperties(true, "Kestrum Test Camera", QString::fromLatin1(name));
+        // Once the column has laid out the new height.
+        test_support::waitUntil(
+            [&] { return label->height() >= label->heightForWidth(label->width()); }, 2000);
+        EXPECT_TRUE(label->text().startsWith(QString::fromLatin1(name)));
+        EXPECT_FALSE(label->isElided()) << label->shownText().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_FALSE(label->geometry().intersects(lens->geometry()));
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->contentsRect().right());
+        EXPECT_EQ(label->toolTip(), QString::fromLatin1(name));
+    }
     QSettings().remove("ShowRawTool");
 }
 

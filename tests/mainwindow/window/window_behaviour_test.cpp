@@ -5,18 +5,27 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 
 #include "CropWidgetV2.h"
 #include "FloatingWidget.h"
@@ -26,10 +35,12 @@
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
+#include "RawPanelParts.h"
 #include "SingleImageArea.h"
 #include "SpinBoxWrapper.h"
 #include "StrengthWidget.h"
 #include "ToolHeaderWidget.h"
+#include "face_window_support.h"
 #include "program_look.h"
 #include "window_support.h"
 
@@ -411,4 +422,180 @@ TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {
     EXPECT_FALSE(ui->rightBarScrollArea->isVisible()) << "the bar's column folds with it";
     window->on_rightToolBarToggled(true);
     EXPECT_TRUE(ui->rightBarScrollArea->isVisible());
+}
+
+namespace {
+
+// A text the panels show: its widget and how to take its text away and give it back.
+struct ShownText {
+    QWidget* widget;
+    QString text;
+    std::function<void(const QString&)> set;
+};
+
+QList<ShownText> shownTexts(QWidget* root) {
+    QList<ShownText> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            // Greyed labels count as well: they are notes and names to read. Disabled buttons
+            // and switches are inactive controls and may be dimmer.
+            if (label->text().trimmed().isEmpty() || label->textFormat() == Qt::RichText ||
+                Qt::mightBeRichText(label->text()))
+                continue;
+            out.push_back({label, label->text(), [label](const QString& t) { label->setText(t); }});
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            auto* tool = qobject_cast<QToolButton*>(w);
+            if (button->text().trimmed().isEmpty() || !button->isEnabled() ||
+                (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+                continue;
+            out.push_back(
+                {button, button->text(), [button](const QString& t) { button->setText(t); }});
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (group->title().trimmed().isEmpty()) continue;
+            out.push_back(
+                {group, group->title(), [group](const QString& t) { group->setTitle(t); }});
+        }
+    }
+    return out;
+}
+
+// Scrolls each scroll area round the widget so that it shows in the window.
+void scrollTo(QWidget* widget) {
+    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            if (area->widget() && area->widget()->isAncestorOf(widget))
+                area->ensureWidgetVisible(widget, 0, 0);
+    QApplication::processEvents();
+}
+
+// The contrast of a text against its own background in the window's picture: the pixels its text
+// changes, their most common colour without the text as background, and the colour among them
+// farthest from it in contrast as the text's. 0 when the text changes no pixel (it is not shown).
+double shownContrast(QWidget* window, const ShownText& t) {
+    const QRect area =
+        QRect(t.widget->mapTo(window, QPoint(0, 0)), t.widget->size()).intersected(window->rect());
+    const QImage with = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    t.set(QString());
+    const QImage without = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    t.set(t.text);
+    QHash<QRgb, int> ground;
+    QList<QPoint> changed;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                ++ground[without.pixel(x, y)];
+                changed << QPoint(x, y);
+            }
+    if (changed.isEmpty()) return 0;
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = ground.cbegin(); it != ground.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1;
+    for (const QPoint& p : changed)
+        best = std::max(best, test_support::contrast(background, with.pixel(p)));
+    return best;
+}
+
+// Why the text is not drawn whole at the widget's size, or empty when it is.
+std::string cutText(const ShownText& t) {
+    const QFontMetrics fm = t.widget->fontMetrics();
+    if (auto* elided = dynamic_cast<ElidedLabel*>(t.widget))
+        return elided->isElided() ? "shortened to \"" + elided->shownText().toStdString() + "\""
+                                  : std::string();
+    if (auto* label = qobject_cast<QLabel*>(t.widget)) {
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (label->height() < needed)
+                return "wrapped " + std::to_string(needed) + " high in " +
+                       std::to_string(label->height());
+            return std::string();
+        }
+        // The ink of the line, not the font's line height: a row may leave out its leading.
+        const QMargins m = label->contentsMargins();
+        const QSize needed(fm.horizontalAdvance(t.text) + m.left() + m.right(),
+                           fm.tightBoundingRect(t.text).height() + m.top() + m.bottom());
+        if (label->width() < needed.width() || label->height() < needed.height())
+            return "needs " + std::to_string(needed.width()) + " x " +
+                   std::to_string(needed.height()) + ", has " + std::to_string(label->width()) +
+                   " x " + std::to_string(label->height());
+        return std::string();
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(t.widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        return text.width() < fm.horizontalAdvance(t.text)
+                   ? "text needs more than " + std::to_string(text.width())
+                   : std::string();
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(t.widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        const QRect text =
+            radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+        return text.width() < fm.horizontalAdvance(t.text)
+                   ? "text needs more than " + std::to_string(text.width())
+                   : std::string();
+    }
+    if (qobject_cast<QAbstractButton*>(t.widget))
+        return t.widget->width() < fm.horizontalAdvance(t.text) ? "the button is too narrow"
+                                                                : std::string();
+    return std::string();
+}
+
+}  // namespace
+
+TEST_F(FaceWindowTest, EveryTextOfThePanelsIsWholeAndReadableOnSmallScreens) {
+    // A portrait, so that the face panels show, on the screens of small laptops in the
+    // program's look: each text of each panel page, every panel open, is drawn whole and with a
+    // contrast of at least 4.5 to 1 against its background.
+    test_support::ProgramLook look;
+    const SharedLmvImage image = openFacePhoto();
+    ASSERT_TRUE(image);
+    LMVMainWindow* window = m_window.get();
+    Ui::MainWindow* ui = window->form();
+    const auto check = [&](const std::string& where) {
+        QApplication::processEvents();
+        QList<ShownText> texts = shownTexts(ui->left_toolbar) + shownTexts(ui->right_toolbar);
+        EXPECT_FALSE(texts.isEmpty()) << where;
+        for (const ShownText& t : texts) {
+            if (!t.widget->isVisible()) continue;
+            scrollTo(t.widget);
+            const std::string what = where + ", " + t.widget->metaObject()->className() + " " +
+                                     t.widget->objectName().toStdString() + " \"" +
+                                     t.text.toStdString() + "\"";
+            EXPECT_EQ(cutText(t), std::string()) << what;
+            EXPECT_GE(shownContrast(window, t), 4.5) << what;
+        }
+    };
+    struct Screen {
+        QSize size;
+        bool edit;
+    };
+    for (const Screen& screen : {Screen{QSize(1366, 768), true}, Screen{QSize(1280, 800), true},
+                                 Screen{QSize(1024, 768), false}}) {
+        const std::string name =
+            std::to_string(screen.size.width()) + " x " + std::to_string(screen.size.height());
+        ui->modeButtonSimple->click();
+        window->resize(inWindowPixels(screen.size - QSize(0, 60), window));
+        check(name + ", simple mode");
+        if (!screen.edit) continue;
+        ui->modeButtonEdit->click();
+        for (int tab = 0; tab < ui->toolTabWidget->count(); ++tab) {
+            if (!ui->toolTabWidget->isTabVisible(tab)) continue;
+            ui->toolTabWidget->setCurrentIndex(tab);
+            for (ToolHeaderWidget* header :
+                 ui->toolTabWidget->widget(tab)->findChildren<ToolHeaderWidget*>())
+                if (header->isVisible() && !header->getShowButton()->isChecked())
+                    header->getShowButton()->click();
+            check(name + ", edit mode, tool tab " + std::to_string(tab));
+        }
+    }
 }
