@@ -299,10 +299,7 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
 
     if (doLM || extraMode > 0) {
         int result = PRECALC_OK;
-        {
-            StageTimes::Scope timing(StageTimes::Analysis);
-            calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
-        }
+        calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
         endAnalysis(result == PRECALC_OK);
         for (std::future<void>& f : beside) f.wait();
         if (result != PRECALC_OK) {
@@ -407,7 +404,9 @@ void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, 
         for (const KeptAnalyses::Entry& e : kept.entries)
             if (e.key.serves(key) && (profile = e.profile.lock())) break;
     }
+    if (profile) StageTimes::mark("analysis taken");
     if (!profile) {
+        StageTimes::Scope timing(StageTimes::Analysis);
         LMVPROFILE* made = lmv->calc(&image, nullptr, engine, features, m_iso, camera.data(),
                                      nullptr, nullptr, extraMode, engine);
         if (made) {
