@@ -173,13 +173,24 @@ private:
                     areas << dual->originalArea() << dual->correctedArea();
             return areas;
         }
-        for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>())
+        for (QObject* hooked : m_hooked) {
+            auto* area = static_cast<SingleImageArea*>(hooked);
             if (area->isVisible() && area->lmvImage() == m_image) areas << area;
+        }
         return areas;
     }
     void judge() {
-        hook();
-        const QList<SingleImageArea*> areas = areasShowing();
+        // New areas are looked for at most every 50 ms: a search of the whole window on each
+        // paint would hold the GUI thread the bench measures.
+        if (!m_hookedAt.isValid() || m_hookedAt.elapsed() >= 50) {
+            hook();
+            m_hookedAt.start();
+        }
+        QList<SingleImageArea*> areas = areasShowing();
+        if (areas.isEmpty()) {
+            hook();
+            areas = areasShowing();
+        }
         if (areas.isEmpty()) return;
         bool picture = true, corrected = true;
         const QImage wanted =
@@ -213,7 +224,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_picture = -1, m_corrected = -1;
     bool m_blank = false;
-    QSet<QObject*> m_hooked;
+    QSet<QObject*> m_hooked;  // the SingleImageAreas watched
+    QElapsedTimer m_hookedAt;
 };
 
 // With LMV_WINDOW_BENCH_STALL_STACKS=MS set, a watcher thread writes the GUI thread's stack to
@@ -255,6 +267,7 @@ void start() {
             const int64_t now = nowNs(), tick = g_lastTickNs.load();
             if (now - tick > limitNs && now - std::max(lastShot, tick) > limitNs) {
                 lastShot = now;
+                std::fprintf(stderr, "stall-of %lld ms\n", (long long)((now - tick) / 1000000));
                 pthread_kill(g_gui, SIGUSR2);
             }
         }
