@@ -16,7 +16,9 @@
 // output, which LMV_WINDOW_BENCH_STDERR=<file> keeps (LMV_STAGE_TRACE adds the stages).
 //
 // --quick runs 1 and 6 photographs of 4 MP only. Only the ratios compare across machines.
+#include <execinfo.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,10 +39,14 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "../tests/support/test_home.h"
 #include "DoubleImageArea.h"
@@ -167,13 +173,24 @@ private:
                     areas << dual->originalArea() << dual->correctedArea();
             return areas;
         }
-        for (SingleImageArea* area : m_window->findChildren<SingleImageArea*>())
+        for (QObject* hooked : m_hooked) {
+            auto* area = static_cast<SingleImageArea*>(hooked);
             if (area->isVisible() && area->lmvImage() == m_image) areas << area;
+        }
         return areas;
     }
     void judge() {
-        hook();
-        const QList<SingleImageArea*> areas = areasShowing();
+        // New areas are looked for at most every 50 ms: a search of the whole window on each
+        // paint would hold the GUI thread the bench measures.
+        if (!m_hookedAt.isValid() || m_hookedAt.elapsed() >= 50) {
+            hook();
+            m_hookedAt.start();
+        }
+        QList<SingleImageArea*> areas = areasShowing();
+        if (areas.isEmpty()) {
+            hook();
+            areas = areasShowing();
+        }
         if (areas.isEmpty()) return;
         bool picture = true, corrected = true;
         const QImage wanted =
@@ -207,8 +224,57 @@ private:
     QElapsedTimer m_clock;
     qint64 m_picture = -1, m_corrected = -1;
     bool m_blank = false;
-    QSet<QObject*> m_hooked;
+    QSet<QObject*> m_hooked;  // the SingleImageAreas watched
+    QElapsedTimer m_hookedAt;
 };
+
+// With LMV_WINDOW_BENCH_STALL_STACKS=MS set, a watcher thread writes the GUI thread's stack to
+// standard error whenever that thread has not run its 5 ms timer for MS ms (once per stall,
+// again every MS ms while it lasts): where the stalls are. The frames name exported functions;
+// the others are module(+offset) for addr2line.
+namespace stallstacks {
+
+std::atomic<int64_t> g_lastTickNs{0};
+pthread_t g_gui;
+
+int64_t nowNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void onSignal(int) {
+    void* frames[48];
+    const int n = backtrace(frames, 48);
+    static const char head[] = "stall-stack\n";
+    (void)!write(2, head, sizeof head - 1);
+    backtrace_symbols_fd(frames, n, 2);
+}
+
+void start() {
+    const QByteArray ms = qgetenv("LMV_WINDOW_BENCH_STALL_STACKS");
+    if (ms.isEmpty() || ms.toInt() < 1) return;
+    const int64_t limitNs = int64_t(ms.toInt()) * 1000000;
+    void* warm[2];
+    backtrace(warm, 2);  // loads the unwinder before any signal
+    g_gui = pthread_self();
+    g_lastTickNs = nowNs();
+    std::signal(SIGUSR2, onSignal);
+    std::thread([limitNs] {
+        int64_t lastShot = 0;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int64_t now = nowNs(), tick = g_lastTickNs.load();
+            if (now - tick > limitNs && now - std::max(lastShot, tick) > limitNs) {
+                lastShot = now;
+                std::fprintf(stderr, "stall-of %lld ms\n", (long long)((now - tick) / 1000000));
+                pthread_kill(g_gui, SIGUSR2);
+            }
+        }
+    }).detach();
+}
+
+}  // namespace stallstacks
 
 // The GUI thread's longest stall since start: the longest gap between two runs of a 5 ms timer,
 // less the 5 ms; an event handled for long (a face search on the GUI thread) shows here.
@@ -218,6 +284,7 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kIntervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        stallstacks::start();
     }
     void start() {
         m_longest = 0;
@@ -235,6 +302,7 @@ private:
     void tick() {
         m_longest = std::max(m_longest, m_last.nsecsElapsed() / 1e6 - kIntervalMs);
         m_last.restart();
+        stallstacks::g_lastTickNs = stallstacks::nowNs();
     }
     QTimer m_timer;
     QElapsedTimer m_last;

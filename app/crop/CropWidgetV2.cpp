@@ -981,8 +981,9 @@ void CropWidgetV2::on_faceDetectButton_toggled(bool bOn) {
     if (!signalsBlocked()) AppStateManager::instance()->setFaceMeshOn(bOn);
 }
 
-void CropWidgetV2::fill(QLMVPlatform* platform, bool flag, LMVCropSettings* crop) {
-    HistoContent->fill(platform, flag, crop);
+void CropWidgetV2::fill(QLMVPlatform* platform, bool flag, LMVCropSettings* crop,
+                        std::shared_ptr<void> holder) {
+    HistoContent->fill(platform, flag, crop, std::move(holder));
 }
 
 void CropWidgetV2::clear() {

@@ -101,7 +101,9 @@ public slots:
     void applySpinnerChange();
     void applyCustomAspectChange();
     void toggleCropMode(bool enabled, bool userTriggered);
-    void fill(QLMVPlatform* platform, bool flag, LMVCropSettings* crop);
+    // The histogram of the platform's picture, taken on a worker (see Histogram::fill).
+    void fill(QLMVPlatform* platform, bool flag, LMVCropSettings* crop,
+              std::shared_ptr<void> holder = nullptr);
     void clear();
 
 signals:

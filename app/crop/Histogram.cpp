@@ -1,12 +1,29 @@
 #include "Histogram.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
+#include <QThreadPool>
 #include <cstring>
 
 #include "QLMVPlatform.h"
 
-Histogram::Histogram(QWidget* parent) : QFrame(parent) {
+namespace {
+
+// The fills' own thread: they wait on the platform, not on the shared pool's work.
+QThreadPool& fillPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+Histogram::Histogram(QWidget* parent) : QFrame(parent), m_latest(std::make_shared<quint64>(0)) {
     if (objectName().isEmpty()) setObjectName(QStringLiteral("Histogram"));
     resize(400, 300);
     setWindowTitle(tr("Frame"));
@@ -16,13 +33,38 @@ Histogram::Histogram(QWidget* parent) : QFrame(parent) {
 }
 
 void Histogram::clear() {
+    ++*m_latest;
     std::memset(&m_histogram, 0, sizeof m_histogram);
     update();
 }
 
-void Histogram::fill(QLMVPlatform* platform, bool original, LMVCropSettings* crop) {
+void Histogram::waitForFills() {
+    fillPool().waitForDone();
+}
+
+void Histogram::fill(QLMVPlatform* platform, bool original, LMVCropSettings* crop,
+                     std::shared_ptr<void> holder) {
     if (!platform) return;
-    if (platform->getHistogram(&m_histogram, crop, original) == 0) update();
+    const quint64 request = ++*m_latest;
+    const bool cropped = crop != nullptr;
+    const LMVCropSettings region = crop ? *crop : LMVCropSettings{};
+    QPointer<Histogram> self(this);
+    std::shared_ptr<quint64> latest = m_latest;
+    fillPool().start([=, holder = std::move(holder)]() mutable {
+        LMV_HISTOGRAM taken{};
+        LMVCropSettings within = region;
+        const bool ok = platform->getHistogram(&taken, cropped ? &within : nullptr, original) == 0;
+        // The holder goes with the result, to be let go on the widget's thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, latest, request, ok, taken, holder = std::move(holder)]() mutable {
+                holder.reset();
+                if (!self || *latest != request || !ok) return;
+                self->m_histogram = taken;
+                self->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Histogram::paintEvent(QPaintEvent*) {

@@ -105,7 +105,10 @@ void MainWindow::onCropSettingsRequest(const CropSettings& settings, bool userTr
 }
 
 void MainWindow::fillHistogram() {
-    if (!d->ui->cropWidgetV2 || !d->editing->image() || !d->editing->image()->platform()) return;
-    LMVCropSettings crop = d->editing->image()->cropSettings().toLMVSettings();
-    d->ui->cropWidgetV2->fill(d->editing->image()->platform(), false, &crop);
+    const SharedLmvImage image = d->editing->image();
+    if (!d->ui->cropWidgetV2 || !image || !image->platform()) return;
+    LMVCropSettings crop = image->cropSettings().toLMVSettings();
+    // The document stays while its platform gives the histogram on the panel's worker.
+    d->ui->cropWidgetV2->fill(image->platform(), false, &crop,
+                              std::make_shared<SharedLmvImage>(image));
 }

@@ -308,9 +308,15 @@ void MainWindow::setCurrentParams(QLMVParams* p) {
 void MainWindow::on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping) {
     for (ImageArea* area : d->ui->pageGridView->imageAreas())
         area->setWhitesBlacksClipping(bShowWhitesClipping, bShowBlacksClipping);
+    // Each page shown applies the stored values again: only a change is written, so the GUI
+    // thread does not write and sync the settings file for values it has just read from it.
     QSettings settings;
-    settings.setValue(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
-    settings.setValue(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
+    const auto store = [&settings](const QString& key, bool value) {
+        if (!settings.contains(key) || settings.value(key).toBool() != value)
+            settings.setValue(key, value);
+    };
+    store(QStringLiteral("ShowBlacksClipping"), bShowBlacksClipping);
+    store(QStringLiteral("ShowWhitesClipping"), bShowWhitesClipping);
 }
 
 void MainWindow::activeImageAreaChanged(int, ImageArea* newArea, ImageArea* oldArea) {

@@ -1,13 +1,57 @@
 #include "ImageItem.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "StageTimes.h"
 
-ImageItem::ImageItem(QGraphicsItem* parent) : QGraphicsItem(parent) {}
+// What a scaling on the worker shares with its item: the item (null once it is gone) and the
+// number of the latest request, so that only the latest result is taken. Both are read and
+// written on the item's thread only.
+struct ImageItem::Scaling {
+    ImageItem* item = nullptr;
+    quint64 latest = 0;
+    bool pending = false;
+    // The picture and pixel size of the copy held or asked for.
+    qint64 imageKey = 0;
+    QSize size;
+    double ratio = 0;
+};
+
+namespace {
+
+// The scalings' own threads: the shared pool may be busy with a job's photographs.
+QThreadPool& scalingPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+ImageItem::ImageItem(QGraphicsItem* parent)
+    : QGraphicsItem(parent), m_scaling(std::make_shared<Scaling>()) {
+    m_scaling->item = this;
+}
+
+ImageItem::~ImageItem() {
+    m_scaling->item = nullptr;
+}
+
+bool ImageItem::scalingPending() const {
+    return m_scaling->pending;
+}
+
+void ImageItem::waitForScaling() {
+    scalingPool().waitForDone();
+}
 
 void ImageItem::setImage(const QImage& image) {
     if (image.cacheKey() == m_image.cacheKey()) return;
@@ -39,8 +83,12 @@ void ImageItem::setZoomForCheckers(double zoom) {
 }
 
 void ImageItem::updateCachedScaledImage() {
+    Scaling& s = *m_scaling;
     if (m_image.isNull() || m_zoom > 0.5) {
         m_cachedScaledImage = QImage();
+        ++s.latest;
+        s.pending = false;
+        s.imageKey = 0;
         return;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -51,8 +99,33 @@ void ImageItem::updateCachedScaledImage() {
     const int sh = qRound(h * m_zoom);
     const int pw = qRound(sw * dpr);
     const int ph = qRound(sh * dpr);
-    m_cachedScaledImage = m_image.scaled(pw, ph, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    m_cachedScaledImage.setDevicePixelRatio(m_zoom * dpr);
+    const double ratio = m_zoom * dpr;
+    if ((s.pending || !m_cachedScaledImage.isNull()) && s.imageKey == m_image.cacheKey() &&
+        s.size == QSize(pw, ph) && s.ratio == ratio)
+        return;
+    m_cachedScaledImage = QImage();
+    const quint64 request = ++s.latest;
+    s.pending = true;
+    s.imageKey = m_image.cacheKey();
+    s.size = QSize(pw, ph);
+    s.ratio = ratio;
+    std::shared_ptr<Scaling> scaling = m_scaling;
+    QImage source = m_image;  // shared, not copied
+    scalingPool().start([scaling, source, pw, ph, ratio, request]() mutable {
+        QImage scaled = source.scaled(pw, ph, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        source = QImage();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [scaling, scaled, request] {
+                ImageItem* item = scaling->item;
+                if (!item || scaling->latest != request) return;
+                scaling->pending = false;
+                item->m_cachedScaledImage = scaled;
+                item->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 int ImageItem::checkerCellSize() const {

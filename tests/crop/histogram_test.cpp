@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "ProgramSetup.h"
 #include "QLMVPlatform.h"
@@ -17,6 +21,12 @@ QImage paint(Histogram& h, int w, int hgt) {
     image.fill(Qt::transparent);
     h.render(&image);
     return image;
+}
+
+// Lets the fills asked for so far take their histograms and their results arrive.
+void settle() {
+    Histogram::waitForFills();
+    QCoreApplication::processEvents();
 }
 
 int colouredPixels(const QImage& image) {
@@ -65,6 +75,7 @@ TEST(Histogram, CurvesFromThePlatform) {
     // No image loaded: the previous picture stays.
     h.fill(&platform, true, nullptr);
     h.fill(nullptr, true, nullptr);
+    settle();
     for (int i = 0; i < 256; ++i) ASSERT_EQ(h.histogram().red[i], 0);
 
     ASSERT_EQ(platform.loadImageFromFile(
@@ -73,6 +84,7 @@ TEST(Histogram, CurvesFromThePlatform) {
               0)
         << "opencv-doc's messi5.jpg (tools/setup.sh) did not load";
     h.fill(&platform, true, nullptr);
+    settle();
     int filled = 0;
     for (int i = 0; i < 256; ++i) filled += h.histogram().red[i] + h.histogram().luminance[i];
     EXPECT_GT(filled, 0);
@@ -83,7 +95,53 @@ TEST(Histogram, CurvesFromThePlatform) {
     // Within a crop of the green pitch the green curve moves.
     LMVCropSettings pitch{false, false, 0, 0.5f, 0.9f, 0.9f, 0.15f, 0};
     h.fill(&platform, true, &pitch);
+    settle();
     EXPECT_NE(0, std::memcmp(&whole, &h.histogram(), sizeof whole));
+}
+
+// The histogram is taken off the calling thread, which goes on while the platform is busy; of
+// fills still running only the last one asked shows, and a clear drops those before it. The
+// holder is let go on the widget's thread.
+TEST(Histogram, FillsRunOffTheCallingThreadAndOnlyTheLatestShows) {
+    QLMVPlatform platform(platformSetupFromEnvironment(), QLMVPlatform::LOWRES_ONLY);
+    ASSERT_EQ(platform.loadImageFromFile(
+                  QStringLiteral("/usr/share/doc/opencv-doc/examples/data/messi5.jpg"), nullptr,
+                  2400, nullptr, nullptr, nullptr),
+              0);
+    LMV_HISTOGRAM whole{}, pitchOnly{};
+    LMVCropSettings pitch{false, false, 0, 0.5f, 0.9f, 0.9f, 0.15f, 0};
+    ASSERT_EQ(platform.getHistogram(&whole, nullptr, true), 0);
+    ASSERT_EQ(platform.getHistogram(&pitchOnly, &pitch, true), 0);
+
+    Histogram h;
+    h.clear();
+    std::atomic<int> released{0};
+    const QThread* released_on = nullptr;
+    std::shared_ptr<void> holder(new int(0), [&](void* p) {
+        delete static_cast<int*>(p);
+        released_on = QThread::currentThread();
+        ++released;
+    });
+    h.fill(&platform, true, nullptr, holder);
+    holder.reset();
+    h.fill(&platform, true, &pitch);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(h.histogram().green[i], 0) << "nothing shown yet";
+    settle();
+    EXPECT_EQ(std::memcmp(&pitchOnly, &h.histogram(), sizeof pitchOnly), 0) << "the last fill";
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(released_on, QThread::currentThread());
+
+    h.fill(&platform, true, nullptr);
+    h.clear();
+    settle();
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(h.histogram().green[i], 0) << "cleared after";
+
+    // A widget gone before its histogram arrives takes nothing.
+    auto gone = std::make_unique<Histogram>();
+    gone->fill(&platform, true, nullptr);
+    gone.reset();
+    settle();
+    EXPECT_NE(std::memcmp(&whole, &pitchOnly, sizeof whole), 0);
 }
 
 }  // namespace

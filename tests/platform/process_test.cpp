@@ -18,6 +18,7 @@
 #include "ImageDecoders.h"
 #include "LumoraPro.h"
 #include "PipelineSeams.h"
+#include "PrecalcParams.h"
 #include "ProgramSetup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
@@ -579,4 +580,55 @@ TEST_F(Process, APictureIsKeptOnlyForTheUnchangedFileWithinTheBudget) {
     QLMVPlatform::dropPictureKeptForSave(QString::fromStdString(source));
     EXPECT_EQ(SourceHandoff::heldBytes(), 0u);
     EXPECT_FALSE(SourceHandoff::take(source, &kept));
+}
+
+// A photograph shown and then saved (a job of one photograph): the save's analysis of the full
+// picture is the one its load made of the same pixels, and the file written is the one a save
+// analysing on its own writes. Once nothing holds that analysis, a save makes its own again.
+TEST_F(Process, ASaveOfAShownPhotographTakesTheAnalysisItsLoadMadeOfTheSamePicture) {
+    const std::string photo = path("photo.jpg");
+    ASSERT_TRUE(imageread_fixtures::writeJpegRGB(photo, 640, 400));
+    imageread_fixtures::addExif(
+        photo, {{"Exif.Image.Model", "Test camera"}, {"Exif.Photo.ISOSpeedRatings", "400"}});
+    const std::string alone = path("alone.jpg"), shown = path("shown.jpg"),
+                      after = path("after.jpg");
+    // A stack whose save analyses the picture: tone and noise removal on.
+    QLMVParams params(4);
+    params.params[0].bGroupTone = true;
+    params.params[0].noiseRemovalOn = true;
+    const auto save = [&](const std::string& out) {
+        QLMVPlatform facade(platformSetupFromEnvironment(), QLMVPlatform::NO_PRECALC);
+        QLMVParams stack(4);
+        stack.CopyParams(&params);
+        LMVSaveSettings settings = plainSave();
+        LMVCropSettings crop = noCrop();
+        return facade.processImageFromPath(
+            QString::fromStdString(photo), QString::fromStdString(out), &stack, true, &settings,
+            &crop, false, QString(), nullptr, 0, 1, nullptr, nullptr, {}, nullptr, nullptr);
+    };
+    ASSERT_EQ(save(alone), 0);
+    std::vector<uint8_t> fullPixels;
+    LMVImageTransfer full{};
+    {
+        QLMVPlatform loaded(platformSetupFromEnvironment(), QLMVPlatform::Modes());
+        ASSERT_EQ(loaded.loadImageFromFile(QString::fromStdString(photo), nullptr, 2400, nullptr,
+                                           nullptr, nullptr, {}),
+                  0);
+        LMVDetector detector = QLMVPlatform::defaultDetector();
+        ASSERT_EQ(loaded.applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
+        ASSERT_EQ(loaded.platform()->GetImage(&full, true, true), 0);
+        fullPixels.assign(full.data[0], full.data[0] + size_t(full.stride) * full.height);
+        EXPECT_EQ(PrecalcParams::libraryAnalysesOf(full), 1) << "the load's";
+
+        ASSERT_EQ(save(shown), 0);
+        EXPECT_EQ(PrecalcParams::libraryAnalysesOf(full), 1) << "the save took the load's";
+    }
+    EXPECT_EQ(imageread_fixtures::readBytes(shown), imageread_fixtures::readBytes(alone));
+
+    ASSERT_EQ(save(after), 0);
+    EXPECT_EQ(imageread_fixtures::readBytes(after), imageread_fixtures::readBytes(alone));
+    full.data[0] = fullPixels.data();
+    full.data[1] = full.data[0] + 1;
+    full.data[2] = full.data[0] + 2;
+    EXPECT_EQ(PrecalcParams::libraryAnalysesOf(full), 0) << "nothing is kept once unheld";
 }

@@ -1,8 +1,10 @@
 // Picture items: checkerboard, pre-scaled copies, overlays and masks, and the clipper.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <memory>
 
 #include "ImageItem.h"
 #include "ItemClipper.h"
@@ -17,6 +19,12 @@ QImage render(ImageItem& item, double zoom, QSize size) {
     painter.scale(zoom, zoom);
     item.paint(&painter, nullptr, nullptr);
     return out;
+}
+
+// Lets the item's pending scaling end and its result arrive.
+void settle() {
+    ImageItem::waitForScaling();
+    QCoreApplication::processEvents();
 }
 
 QImage solid(QSize size, QColor colour) {
@@ -95,6 +103,7 @@ TEST(ImageItem, ZoomedOutToHalfOrLessItDrawsAPreScaledCopy) {
     item.setImage(solid(QSize(400, 200), Qt::green));
     EXPECT_TRUE(item.cachedScaledImage().isNull()) << "zoom 1 draws the picture itself";
     item.setZoomForCheckers(0.5);
+    settle();
     ASSERT_FALSE(item.cachedScaledImage().isNull()) << "0.5 is not above 0.5";
     EXPECT_EQ(item.cachedScaledImage().size(), QSize(200, 100));
     EXPECT_DOUBLE_EQ(item.cachedScaledImage().devicePixelRatio(), 0.5);
@@ -103,11 +112,40 @@ TEST(ImageItem, ZoomedOutToHalfOrLessItDrawsAPreScaledCopy) {
     EXPECT_TRUE(item.cachedScaledImage().isNull());
 
     item.setZoomForCheckers(0.25);
+    settle();
     const qint64 before = item.cachedScaledImage().cacheKey();
     item.setImage(item.getImage());  // the same shared picture
+    item.setZoomForCheckers(0.25);
+    EXPECT_FALSE(item.scalingPending());
     EXPECT_EQ(item.cachedScaledImage().cacheKey(), before) << "an unchanged picture costs nothing";
     item.setImage(QImage());
     EXPECT_TRUE(item.cachedScaledImage().isNull());
+}
+
+TEST(ImageItem, TheCopyIsScaledOffTheCallingThreadAndOnlyTheLatestIsTaken) {
+    ImageItem item;
+    item.setTargetSize(QSizeF(400, 200));
+    item.setZoomForCheckers(0.25);
+    item.setImage(solid(QSize(800, 400), Qt::red));
+    item.setImage(solid(QSize(800, 400), Qt::blue));
+    // Until the copy arrives the picture itself is drawn: nothing waits for the scaling.
+    EXPECT_TRUE(item.cachedScaledImage().isNull());
+    EXPECT_TRUE(item.scalingPending());
+    EXPECT_EQ(QColor(render(item, 0.25, QSize(100, 50)).pixel(50, 25)), QColor(Qt::blue));
+    settle();
+    EXPECT_FALSE(item.scalingPending());
+    ASSERT_EQ(item.cachedScaledImage().size(), QSize(100, 50));
+    EXPECT_EQ(QColor(item.cachedScaledImage().pixel(50, 25)), QColor(Qt::blue))
+        << "the earlier picture's copy is dropped";
+    EXPECT_EQ(QColor(render(item, 0.25, QSize(100, 50)).pixel(50, 25)), QColor(Qt::blue));
+
+    // A copy that arrives after its item is gone is dropped.
+    auto gone = std::make_unique<ImageItem>();
+    gone->setTargetSize(QSizeF(400, 200));
+    gone->setZoomForCheckers(0.25);
+    gone->setImage(solid(QSize(800, 400), Qt::green));
+    gone.reset();
+    settle();
 }
 
 TEST(ImageItem, WithoutATargetSizeNothingIsVisible) {

@@ -1,5 +1,6 @@
 #include "PrecalcParams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -89,9 +90,124 @@ PrecalcParams::~PrecalcParams() {
 }
 
 void PrecalcParams::releaseProfile() {
-    if (m_profile && m_platform && m_platform->lmv.releaseProfile)
-        m_platform->lmv.releaseProfile(m_profile);
+    m_profileShare.reset();
     m_profile = nullptr;
+}
+
+namespace {
+
+// What an analysis of the library depends on: the pixels (by a 128-bit digest), their layout,
+// the features asked, the photograph's ISO and camera, the extra mode and the library itself.
+struct AnalysisKey {
+    uint64_t digest[2] = {0, 0};
+    int width = 0, height = 0, format = 0, bytesPerPixel = 0;
+    bool hasAlpha = false, isBGR = false;
+    unsigned features = 0;
+    int iso = -1;
+    std::string camera;
+    int extraMode = 0;
+    const void* library = nullptr;
+
+    bool samePixels(const AnalysisKey& o) const {
+        return digest[0] == o.digest[0] && digest[1] == o.digest[1] && width == o.width &&
+               height == o.height && format == o.format && bytesPerPixel == o.bytesPerPixel &&
+               hasAlpha == o.hasAlpha && isBGR == o.isBGR;
+    }
+    bool noiseUnread = false;  // the asking caller reads no noise measurement
+
+    // An analysis with face-aware exposure serves one asked without it (leaving it out only
+    // spares the faces' part of the core analysis to a caller that does not read it), and one
+    // with the noise measurement serves one asked without it whose caller reads none.
+    bool serves(const AnalysisKey& asked) const {
+        unsigned have = features, want = asked.features;
+        if (want & LMV_CALC_NO_FAE) have |= LMV_CALC_NO_FAE;
+        if (asked.noiseUnread && !(want & LMV_CALC_NOISE)) have &= ~unsigned(LMV_CALC_NOISE);
+        return samePixels(asked) && have == want && iso == asked.iso && camera == asked.camera &&
+               extraMode == asked.extraMode && library == asked.library;
+    }
+};
+
+// Digest of the rows' pixel bytes (the padding after each row left out): two lanes of 64 bits
+// mixed by multiplication, eight bytes at a time.
+void digestPixels(const LMVImageTransfer& image, int bytesPerPixel, uint64_t out[2]) {
+    uint64_t a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full;
+    const size_t rowBytes = size_t(image.width) * size_t(bytesPerPixel);
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.data[0] + size_t(y) * size_t(image.stride);
+        size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + i, 8);
+            a = (a ^ v) * 0xFF51AFD7ED558CCDull;
+            a ^= a >> 29;
+            b = (b + v) * 0xC4CEB9FE1A85EC53ull;
+            b ^= b >> 31;
+        }
+        uint64_t tail = uint64_t(rowBytes - i) << 56;
+        if (i < rowBytes) std::memcpy(&tail, row + i, rowBytes - i);
+        a = (a ^ tail ^ uint64_t(y)) * 0xFF51AFD7ED558CCDull;
+        b = (b + tail + uint64_t(y)) * 0xC4CEB9FE1A85EC53ull;
+    }
+    out[0] = a ^ (a >> 33);
+    out[1] = b ^ (b >> 33);
+}
+
+// Pixels of one interleaved buffer, the only layout whose analysis is kept.
+bool interleaved(const LMVImageTransfer& image, int bytesPerPixel) {
+    if (!image.data[0] || image.width < 1 || image.height < 1) return false;
+    const uint8_t* base = image.data[0];
+    const int sample = image.format == 1 ? 2 : 1;
+    if (image.stride < image.width * bytesPerPixel) return false;
+    for (int k = 1; k < 3; ++k)
+        if (image.data[k] &&
+            (image.data[k] < base || image.data[k] - base >= std::ptrdiff_t(bytesPerPixel) ||
+             (image.data[k] - base) % sample != 0))
+            return false;
+    return true;
+}
+
+// The analyses kept while a pre-calculation holds them, and how many ran per picture.
+struct KeptAnalyses {
+    struct Entry {
+        AnalysisKey key;
+        std::weak_ptr<LMVPROFILE> profile;
+        int runs = 0;  // of any features on these pixels
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+
+    void prune() {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const Entry& e) { return e.profile.expired(); }),
+                      entries.end());
+    }
+};
+
+KeptAnalyses& keptAnalyses() {
+    static KeptAnalyses kept;
+    return kept;
+}
+
+}  // namespace
+
+int PrecalcParams::libraryAnalysesOf(const LMVImageTransfer& image) {
+    const int bpp = bytesPerPixelOf(image);
+    if (!interleaved(image, bpp)) return 0;
+    AnalysisKey key;
+    digestPixels(image, bpp, key.digest);
+    key.width = image.width;
+    key.height = image.height;
+    key.format = image.format;
+    key.bytesPerPixel = bpp;
+    key.hasAlpha = image.hasAlpha;
+    key.isBGR = image.isBGR;
+    KeptAnalyses& kept = keptAnalyses();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.prune();
+    int runs = 0;
+    for (const KeptAnalyses::Entry& e : kept.entries)
+        if (e.key.samePixels(key)) runs = std::max(runs, e.runs);
+    return runs;
 }
 
 void PrecalcParams::releaseFaceLists() {
@@ -183,10 +299,7 @@ int PrecalcParams::precalculateParams(LMVImageTransfer* analysis, LMVImageTransf
 
     if (doLM || extraMode > 0) {
         int result = PRECALC_OK;
-        {
-            StageTimes::Scope timing(StageTimes::Analysis);
-            calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
-        }
+        calcLibrary(*analysis, doNoise, extreme, isBGR, extraMode, &result);
         endAnalysis(result == PRECALC_OK);
         for (std::future<void>& f : beside) f.wait();
         if (result != PRECALC_OK) {
@@ -263,8 +376,57 @@ void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, 
     std::vector<char> camera(m_cameraModel.begin(), m_cameraModel.end());
     camera.push_back('\0');
     LMVENGINE* engine = m_platform->engine;
-    m_profile = lmv->calc(&image, nullptr, engine, features, m_iso, camera.data(), nullptr, nullptr,
-                          extraMode, engine);
+    // An analysis of the same pixels with the same features that another pre-calculation
+    // holds is the one this call would make: it is taken instead.
+    AnalysisKey key;
+    const int bpp = bytesPerPixelOf(analysis);
+    const bool keyed = interleaved(analysis, bpp);
+    if (keyed) {
+        digestPixels(analysis, bpp, key.digest);
+        key.width = analysis.width;
+        key.height = analysis.height;
+        key.format = analysis.format;
+        key.bytesPerPixel = bpp;
+        key.hasAlpha = analysis.hasAlpha;
+        key.isBGR = analysis.isBGR;
+        key.features = features;
+        key.iso = m_iso;
+        key.camera = m_cameraModel;
+        key.extraMode = extraMode;
+        key.library = reinterpret_cast<const void*>(lmv->calc);
+        key.noiseUnread = m_noiseUnread;
+    }
+    KeptAnalyses& kept = keptAnalyses();
+    std::shared_ptr<LMVPROFILE> profile;
+    if (keyed) {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.prune();
+        for (const KeptAnalyses::Entry& e : kept.entries)
+            if (e.key.serves(key) && (profile = e.profile.lock())) break;
+    }
+    if (profile) StageTimes::mark("analysis taken");
+    if (!profile) {
+        StageTimes::Scope timing(StageTimes::Analysis);
+        LMVPROFILE* made = lmv->calc(&image, nullptr, engine, features, m_iso, camera.data(),
+                                     nullptr, nullptr, extraMode, engine);
+        if (made) {
+            const LMVReleaseProfileFn release = lmv->releaseProfile;
+            profile.reset(made, [release](LMVPROFILE* p) {
+                if (release) release(p);
+            });
+        }
+        if (keyed) {
+            std::lock_guard<std::mutex> lock(kept.mutex);
+            int runs = 0;
+            for (const KeptAnalyses::Entry& e : kept.entries)
+                if (e.key.samePixels(key)) runs = std::max(runs, e.runs);
+            for (KeptAnalyses::Entry& e : kept.entries)
+                if (e.key.samePixels(key)) e.runs = runs + 1;
+            if (profile) kept.entries.push_back({key, profile, runs + 1});
+        }
+    }
+    m_profileShare = profile;
+    m_profile = profile.get();
     if (!m_profile) {
         *result = PRECALC_FAILED;
         return;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -65,6 +66,10 @@ public:
     bool tintDetected(int kind) const;
 
     LMVPROFILE* getLMVProfile() const { return m_profile; }
+    // The library's analyses run on pictures with these very pixels (format and size included)
+    // while an analysis of them is kept: an analysis asked again of the same pixels with the
+    // same features takes the kept result.
+    static int libraryAnalysesOf(const LMVImageTransfer& image);
     int getPrecalcNoiseWidth() const { return m_precalcNoiseWidth; }
     bool redeyeDetected() const { return m_redEyeDetected; }
     bool IsRedEyeEnabled() const { return m_redEyeEnabled; }
@@ -74,6 +79,9 @@ public:
     // Off: the library analysis leaves out face-aware exposure (no face search, no face list),
     // for an analysis whose faces nothing reads. On by default.
     void setExposureFaces(bool on) { m_exposureFaces = on; }
+    // On: no run reads the noise measurement (nor the noise verdicts), so an analysis of the
+    // same pixels that measured the noise serves one asked without it. Off by default.
+    void setNoiseUnread(bool on) { m_noiseUnread = on; }
     // Whether a save's own pre-calculation leaves out the faces that none of its runs reads
     // (on; off searches them all, as a comparison).
     static void setSpareUnreadFaces(bool on);
@@ -106,7 +114,8 @@ public:
     uint8_t* m_dynamicExtra = nullptr;
     bool m_flashNotFired = false;
     void* m_filterRecord = nullptr;
-    LMVPROFILE* m_profile = nullptr;
+    LMVPROFILE* m_profile = nullptr;  // the one m_profileShare holds
+    std::shared_ptr<LMVPROFILE> m_profileShare;
     int32_t m_precalcNoiseWidth = 0;
     bool m_noiseDetected[2] = {false, false};
     RE_LIST m_reList;
@@ -119,6 +128,7 @@ public:
     bool m_sfbEnabled = false;
     bool m_fdEnabled = false;
     bool m_exposureFaces = true;
+    bool m_noiseUnread = false;
     std::string m_fingerprint;
     float* m_cartoonDescriptors = nullptr;
     float m_cartoonThreshold = 0;

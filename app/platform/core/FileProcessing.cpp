@@ -117,6 +117,10 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
         // Its own analysis serves this pass only: faces that no run reads are not searched.
         precalc->setExposureFaces(!PrecalcParams::sparesUnreadFaces() ||
                                   !freshAnalysisServesStack(*stack));
+        bool noiseRead = false;
+        const int layers = std::min<int>(stack->count, int(stack->layers.size()));
+        for (int i = 0; i < layers; ++i) noiseRead = noiseRead || stack->layers[i].noiseRemovalOn;
+        precalc->setNoiseUnread(!noiseRead);
     }
     SFB_FACE* faces =
         stack->faces.empty() ? nullptr : reinterpret_cast<SFB_FACE*>(stack->faces.data());

@@ -5,6 +5,9 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -314,4 +317,31 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
                             << overlay->width() << " of " << viewport->width();
     }
     EXPECT_EQ(overlay->imageRect(), photo);
+}
+
+// Every page shown applies the stored clipping warnings again: the settings file is written only
+// when a value changes, not for the values just read from it.
+TEST_F(WindowTest, ClippingWarningsAreWrittenToTheSettingsOnlyWhenTheyChange) {
+    LMVMainWindow* window = makeWindow();
+    const QString file = QSettings().fileName();
+    window->on_histogramClippingChanged(true, false);
+    QSettings().sync();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(946684800);  // 2000-01-01
+    const auto age = [&] {
+        QFile settingsFile(file);
+        ASSERT_TRUE(settingsFile.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(settingsFile.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    age();
+    window->on_histogramClippingChanged(true, false);
+    QSettings().sync();
+    EXPECT_EQ(QFileInfo(file).lastModified(), old) << "the same values are not written again";
+
+    window->on_histogramClippingChanged(false, true);
+    QSettings().sync();
+    EXPECT_NE(QFileInfo(file).lastModified(), old);
+    QSettings settings;
+    EXPECT_FALSE(settings.value(QStringLiteral("ShowWhitesClipping")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("ShowBlacksClipping")).toBool());
 }
