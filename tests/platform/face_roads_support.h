@@ -264,7 +264,6 @@ inline EdgeSteps newEdgeSteps(const cv::Mat& before, const cv::Mat& after, int g
     return newSteps(before, after, edge, reach, whereSmooth);
 }
 
-
 }  // namespace face_roads
 
 #endif
