@@ -225,10 +225,10 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
             profiler.clockTick(("blurMaskOpenCV " + n).c_str());
         }
         if (eyes[0].valid && eyes[1].valid) balanceEyeCircles(&eyes[0].v, &eyes[1].v);
-        // The skin that bounds the lightening, feathered over a third of the mask's blur.
+        // The skin that bounds the lightening, feathered over a fifth of the mask's blur.
         EyeFaceWork bounded = work;
         bounded.workSkin =
-            featheredSkin(work.workSkin, std::max(3, int(2.0f * Fs / 2400.0f * st.maskSize) / 3));
+            featheredSkin(work.workSkin, std::max(3, int(2.0f * Fs / 2400.0f * st.maskSize) / 5));
 
         if (showMask) {
             cv::Mat shown(height, width, CV_8UC1, cv::Scalar(255));
@@ -242,6 +242,12 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
             const std::string n = std::to_string(e + 1);
             int x0, x1, y0, y1;
             if (!eyeMaskArea(bounded, eye.mask, &x0, &x1, &y0, &y1)) continue;
+            {
+                // What is not skin stays out, and the mask keeps no step of a pixel's width.
+                cv::Mat kept = eye.mask.clone();
+                cv::GaussianBlur(eye.mask, eye.mask, cv::Size(), 1.0);
+                cv::max(eye.mask, kept, eye.mask);
+            }
             profiler.clockTick(("excludeFromMask " + n).c_str());
             const int aw = x1 - x0, ah = y1 - y0;
             uint8_t* area = work.face.ptr<uint8_t>(y0) + size_t(x0) * size_t(channels);

@@ -48,35 +48,16 @@ bool irisOnSkin(const float* lm, int eye, int width, int height, const uint8_t* 
     return sum > 119;
 }
 
-void applyEyeData(uint8_t* data, int width, int height, int stride, int hasAlpha,
-                  const EyeData& eye, const EyeEnlargeConfig& config, RetouchThreadParam* thread) {
+void applyEyeData(uint8_t* data, int stride, int hasAlpha, const EyeData& eye,
+                  const EyeEnlargeConfig& config, RetouchThreadParam* thread) {
     const int channels = hasAlpha ? 4 : 3;
     cv::Rect box(eye.x, eye.y, eye.width, eye.height);
-    const float a = eye.eyeWidth * config.widthFactor;
-    const float b = eye.eyeHeight * config.heightFactor;
-    const float c = float(double(eye.eyeHeight) * 0.2);
-    const float d = float(double(eye.eyeHeight) * 0.15 * double(config.amplitude - 1.0f));
-    // The box holds the whole ellipse the pixels move in (at high strengths it reaches beyond
-    // the eye's box above and below), so that the move fades out before the box's edge instead
-    // of stopping at it.
-    const float irisX = float(eye.x) + eye.irisX, irisY = float(eye.y) + eye.irisY;
-    {
-        const float cs = std::cos(eye.angle), sn = std::sin(eye.angle);
-        const float ex = std::sqrt((a * cs) * (a * cs) + (b * sn) * (b * sn)) + 2;
-        const float ey = std::sqrt((a * sn) * (a * sn) + (b * cs) * (b * cs)) + 2;
-        const cv::Point from(int(std::floor(irisX - ex)), int(std::floor(irisY - ey)));
-        const cv::Point to(int(std::ceil(irisX + ex)) + 1, int(std::ceil(irisY + ey)) + 1);
-        box |= cv::Rect(from, to);
-        box &= cv::Rect(0, 0, width, height);
-        if (box.width <= 0 || box.height <= 0) return;
-    }
     uint8_t* origin = data;
     size_t step = size_t(stride);
     if (thread) {
         // The thread's copy holds only the face region: the box must lie inside it.
         box -= thread->roi.tl();
-        box &= cv::Rect(0, 0, thread->faceImage.cols, thread->faceImage.rows);
-        if (box.width <= 0 || box.height <= 0) return;
+        if ((box & cv::Rect(0, 0, thread->faceImage.cols, thread->faceImage.rows)) != box) return;
         origin = thread->faceImage.data;
         step = thread->faceImage.step;
     }
@@ -84,10 +65,28 @@ void applyEyeData(uint8_t* data, int width, int height, int stride, int hasAlpha
                  origin + size_t(box.y) * step + size_t(box.x) * size_t(channels), step);
     const cv::Mat before = view.clone();
     cv::Mat mapX, mapY;
-    const cv::Point corner = thread ? box.tl() + thread->roi.tl() : box.tl();
-    create_displacement_maps(box.width, box.height, eye.angle, mapX, mapY,
-                             float(int(irisX - float(corner.x))),
-                             float(int(irisY - float(corner.y))), a, b, c, d, config);
+    const float a = eye.eyeWidth * config.widthFactor;
+    const float b = eye.eyeHeight * config.heightFactor;
+    const float c = float(double(eye.eyeHeight) * 0.2);
+    const float d = float(double(eye.eyeHeight) * 0.15 * double(config.amplitude - 1.0f));
+    create_displacement_maps(box.width, box.height, eye.angle, mapX, mapY, eye.irisX, eye.irisY, a,
+                             b, c, d, config);
+    // At high strengths the ellipse the pixels move in reaches beyond the box above and below:
+    // the move fades out over the box's outer tenth, so that it stops at the box's edge without
+    // leaving a step there.
+    const float ramp = std::max(2.0f, 0.1f * float(std::min(box.width, box.height)));
+    for (int y = 0; y < box.height; ++y) {
+        float* mx = mapX.ptr<float>(y);
+        float* my = mapY.ptr<float>(y);
+        const float fromY = float(std::min(y, box.height - 1 - y));
+        for (int x = 0; x < box.width; ++x) {
+            const float t =
+                std::min(1.0f, std::min(fromY, float(std::min(x, box.width - 1 - x))) / ramp);
+            const float w = t * t * (3 - 2 * t);
+            mx[x] = float(x) + (mx[x] - float(x)) * w;
+            my[x] = float(y) + (my[x] - float(y)) * w;
+        }
+    }
     cv::Mat after;
     cv::remap(before, after, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE, cv::Scalar(0));
     after.copyTo(view);
@@ -331,7 +330,7 @@ bool doEyeEnlarge(uint8_t* data, int width, int height, int stride, int is16bit,
             EyeData eye;
             calcEyeData(data, width, height, stride, is16bit, isBGR, hasAlpha, lm, &eye, e == 0);
             if (eye.width <= 0 || eye.height <= 0) continue;  // at the image border
-            applyEyeData(data, width, height, stride, hasAlpha, eye, config, thread);
+            applyEyeData(data, stride, hasAlpha, eye, config, thread);
         }
         std::fflush(stdout);
     }

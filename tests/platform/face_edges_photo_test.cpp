@@ -81,8 +81,11 @@ TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
                                                             [&](LMVParams& p) { c.set(p, level); });
                 ASSERT_FALSE(after.empty());
                 const cv::Mat grey = face_roads::greyDifference(after, plain);
-                const face_roads::EdgeSteps steps =
-                    face_roads::newEdgeSteps(plain, after, gap, c.warp ? moved : 2, !road);
+                // A warp moves and a sharpener steepens the photograph's own edges: theirs are
+                // judged where the photograph is smooth; the others' on its edges as well.
+                const bool onEdges = !c.warp && !c.sharpens;
+                const face_roads::EdgeSteps steps = face_roads::newEdgeSteps(
+                    plain, after, gap, c.warp ? moved : 2, !road || onEdges, !onEdges);
                 const int outside = cv::countNonZero((grey > 0) & beyond);
                 const int specks = lightSpecks(plain, after);
                 const std::string what = std::string(c.name) + (road ? " Retouching 2.0" : " kit") +
