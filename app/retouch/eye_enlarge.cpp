@@ -72,9 +72,9 @@ void applyEyeData(uint8_t* data, int stride, int hasAlpha, const EyeData& eye,
     create_displacement_maps(box.width, box.height, eye.angle, mapX, mapY, eye.irisX, eye.irisY, a,
                              b, c, d, config);
     // At high strengths the ellipse the pixels move in reaches beyond the box above and below:
-    // the move fades out over the box's outer tenth, so that it stops at the box's edge without
+    // the move fades out over the box's outer twentieth, so that it stops at the box's edge without
     // leaving a step there.
-    const float ramp = std::max(2.0f, 0.1f * float(std::min(box.width, box.height)));
+    const float ramp = std::max(1.0f, 0.05f * float(std::min(box.width, box.height)));
     for (int y = 0; y < box.height; ++y) {
         float* mx = mapX.ptr<float>(y);
         float* my = mapY.ptr<float>(y);
