@@ -144,7 +144,7 @@ void keepNearOutline(cv::Mat& mask, const cv::Mat& outline, float faceLength, in
     const int k = int(2.0f * faceLength / 2400.0f * float(blurRadius));
     if (k < 8) return;
     cv::Mat limit;
-    const int grow = (k / 5) | 1;
+    const int grow = std::max(3, k / 2) | 1;
     cv::erode(outline, limit, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(grow, grow)));
     cv::blur(limit, limit, cv::Size(grow, grow));
     for (int y = 0; y < mask.rows; ++y) {
@@ -152,6 +152,19 @@ void keepNearOutline(cv::Mat& mask, const cv::Mat& outline, float faceLength, in
         const uint8_t* l = limit.ptr<uint8_t>(y);
         for (int x = 0; x < mask.cols; ++x) m[x] = uint8_t(255 - (255 - m[x]) * (255 - l[x]) / 255);
     }
+}
+
+// The skin mask with its edge drawn inside the skin over about `width` pixels: excluding what
+// is not skin then fades the lightening out before the mask's edge instead of cutting it there,
+// and what is not skin still stays as it is.
+cv::Mat featheredSkin(const cv::Mat& skin, int width) {
+    if (skin.empty() || width < 1) return skin;
+    cv::Mat inner, soft;
+    cv::erode(skin, inner,
+              cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * width + 1, 2 * width + 1)));
+    cv::GaussianBlur(inner, soft, cv::Size(), 0.5 * width);
+    cv::min(soft, skin, soft);
+    return soft;
 }
 
 }  // namespace
@@ -212,6 +225,10 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
             profiler.clockTick(("blurMaskOpenCV " + n).c_str());
         }
         if (eyes[0].valid && eyes[1].valid) balanceEyeCircles(&eyes[0].v, &eyes[1].v);
+        // The skin that bounds the lightening, feathered over a fifth of the mask's blur.
+        EyeFaceWork bounded = work;
+        bounded.workSkin =
+            featheredSkin(work.workSkin, std::max(3, int(2.0f * Fs / 2400.0f * st.maskSize) / 5));
 
         if (showMask) {
             cv::Mat shown(height, width, CV_8UC1, cv::Scalar(255));
@@ -224,7 +241,13 @@ bool doEyeCircles(uint8_t* data, int width, int height, int stride, int is16bit,
             if (!eye.valid) continue;
             const std::string n = std::to_string(e + 1);
             int x0, x1, y0, y1;
-            if (!eyeMaskArea(work, eye.mask, &x0, &x1, &y0, &y1)) continue;
+            if (!eyeMaskArea(bounded, eye.mask, &x0, &x1, &y0, &y1)) continue;
+            {
+                // What is not skin stays out, and the mask keeps no step of a pixel's width.
+                cv::Mat kept = eye.mask.clone();
+                cv::GaussianBlur(eye.mask, eye.mask, cv::Size(), 1.0);
+                cv::max(eye.mask, kept, eye.mask);
+            }
             profiler.clockTick(("excludeFromMask " + n).c_str());
             const int aw = x1 - x0, ah = y1 - y0;
             uint8_t* area = work.face.ptr<uint8_t>(y0) + size_t(x0) * size_t(channels);

@@ -71,6 +71,22 @@ void applyEyeData(uint8_t* data, int stride, int hasAlpha, const EyeData& eye,
     const float d = float(double(eye.eyeHeight) * 0.15 * double(config.amplitude - 1.0f));
     create_displacement_maps(box.width, box.height, eye.angle, mapX, mapY, eye.irisX, eye.irisY, a,
                              b, c, d, config);
+    // At high strengths the ellipse the pixels move in reaches beyond the box above and below:
+    // the move fades out over the box's outer twentieth, so that it stops at the box's edge without
+    // leaving a step there.
+    const float ramp = std::max(1.0f, 0.05f * float(std::min(box.width, box.height)));
+    for (int y = 0; y < box.height; ++y) {
+        float* mx = mapX.ptr<float>(y);
+        float* my = mapY.ptr<float>(y);
+        const float fromY = float(std::min(y, box.height - 1 - y));
+        for (int x = 0; x < box.width; ++x) {
+            const float t =
+                std::min(1.0f, std::min(fromY, float(std::min(x, box.width - 1 - x))) / ramp);
+            const float w = t * t * (3 - 2 * t);
+            mx[x] = float(x) + (mx[x] - float(x)) * w;
+            my[x] = float(y) + (my[x] - float(y)) * w;
+        }
+    }
     cv::Mat after;
     cv::remap(before, after, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE, cv::Scalar(0));
     after.copyTo(view);

@@ -121,11 +121,46 @@ cv::Mat faceSkin(const std::vector<cv::Point3f>& mesh, cv::Size size, float face
     return skin;
 }
 
+// Where a point lies against the jaw line (the landmarks' outline from ear to ear): its signed
+// distance (negative inside the face) and the line's outward normal there, turning smoothly from
+// point to point so that nothing derived from it has a kink at the landmarks.
+struct JawSide {
+    float distance;
+    cv::Point2f normal;
+};
+
+JawSide jawSide(const std::vector<cv::Point2f>& jaw, const std::vector<cv::Point2f>& normals,
+                const std::vector<cv::Point>& face, cv::Point2f p) {
+    float best = 1e30f;
+    cv::Point2f normal(0, 1);
+    for (size_t k = 0; k + 1 < jaw.size(); ++k) {
+        const cv::Point2f a = jaw[k], ab = jaw[k + 1] - jaw[k];
+        const float length2 = ab.dot(ab);
+        const float t = length2 > 0 ? std::min(1.0f, std::max(0.0f, (p - a).dot(ab) / length2)) : 0;
+        const cv::Point2f d = p - (a + ab * t);
+        const float d2 = d.dot(d);
+        if (d2 < best) {
+            best = d2;
+            const cv::Point2f n = normals[k] * (1 - t) + normals[k + 1] * t;
+            normal = n * (1.0f / std::max(1e-6f, float(cv::norm(n))));
+        }
+    }
+    const bool inside = cv::pointPolygonTest(face, p, false) >= 0;
+    return {inside ? -std::sqrt(best) : std::sqrt(best), normal};
+}
+
+float smoothstep(float t) {
+    t = std::min(1.0f, std::max(0.0f, t));
+    return t * t * (3 - 2 * t);
+}
+
 // Face contouring: the cheeks and jaw drawn in towards the face's middle line. Each pixel moves
-// by the jaw points' mean inward direction, weighted by their nearness; the move fades out within
-// a twentieth of the face's width beyond the face's outline, so nothing beyond the face moves.
-void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector<cv::Point3f>& mesh,
-             float amount) {
+// by the jaw points' mean inward direction, weighted by their nearness. Across the jaw line the
+// move fades out smoothly: where it points across the line (the cheeks) over a twentieth of the
+// face's width beyond it, so that the background there closes up behind the jaw; where it runs
+// along the line (under the chin) before the line, so that the neck and the collar below stay
+// as they are. Nothing further beyond the face moves.
+void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, float amount) {
     const cv::Point2f top = lm[27], chin = lm[8];
     const float faceWidth = float(cv::norm(lm[16] - lm[0]));
     const float pull = 0.035f * faceWidth * amount;
@@ -142,22 +177,29 @@ void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector
         points.push_back(p);
         inwards.push_back(inward * (1.0f / len));
     }
-    // 1 inside the face's outline, falling to 0 a twentieth of its width beyond it.
-    cv::Mat outside = polygon(mesh, kOval, rgb.size());
-    cv::bitwise_not(outside, outside);
-    cv::Mat distance;
-    cv::distanceTransform(outside, distance, cv::DIST_L2, 3);
-    const float fade = std::max(1.0f, 0.05f * faceWidth);
+    // The jaw line with its outward normals at the landmarks, and the face it closes with the
+    // brows.
+    const std::vector<cv::Point2f> jaw(lm.begin(), lm.begin() + 17);
+    std::vector<cv::Point2f> normals(jaw.size());
+    cv::Point2f centre(0, 0);
+    for (const cv::Point2f& p : jaw) centre += p * (1.0f / float(jaw.size()));
+    for (size_t k = 0; k < jaw.size(); ++k) {
+        const cv::Point2f along = jaw[std::min(k + 1, jaw.size() - 1)] - jaw[k ? k - 1 : 0];
+        cv::Point2f n(along.y, -along.x);
+        if (n.dot(jaw[k] - centre) < 0) n = -n;
+        normals[k] = n * (1.0f / std::max(1e-6f, float(cv::norm(n))));
+    }
+    std::vector<cv::Point> face;
+    for (int i = 0; i <= 16; ++i) face.emplace_back(lm[size_t(i)]);
+    for (int i = 26; i >= 17; --i) face.emplace_back(lm[size_t(i)]);
+    const float fade = std::max(2.0f, 0.05f * faceWidth);
     cv::Mat mapX(rgb.size(), CV_32F), mapY(rgb.size(), CV_32F);
     for (int y = 0; y < rgb.rows; ++y) {
         float* mx = mapX.ptr<float>(y);
         float* my = mapY.ptr<float>(y);
-        const float* d = distance.ptr<float>(y);
         for (int x = 0; x < rgb.cols; ++x) {
             mx[x] = float(x);
             my[x] = float(y);
-            const float keep = 1.0f - std::min(1.0f, d[x] / fade);
-            if (keep <= 0) continue;
             cv::Point2f direction(0, 0);
             float sum = 0, nearest = 0;
             for (size_t k = 0; k < points.size(); ++k) {
@@ -167,11 +209,19 @@ void contour(cv::Mat& rgb, const std::vector<cv::Point2f>& lm, const std::vector
                 sum += w;
                 nearest = std::max(nearest, w);
             }
-            if (sum < 1e-6f) continue;
-            const cv::Point2f shift = direction * (pull * nearest * keep / sum);
+            if (sum < 1e-6f || nearest < 1e-3f) continue;
+            const cv::Point2f shift = direction * (pull * nearest / sum);
+            const float size = float(cv::norm(shift));
+            if (size < 1e-3f) continue;
+            const JawSide side = jawSide(jaw, normals, face, cv::Point2f(float(x), float(y)));
+            if (side.distance > fade) continue;
+            // 1 where the move points straight across the jaw line, 0 where it runs along it.
+            const float across = std::fabs(side.normal.dot(shift)) / size;
+            const float beyond = fade * across, before = fade * (1 - across);
+            const float keep = smoothstep((beyond - side.distance) / (beyond + before));
             // The output pixel takes the colour from further out.
-            mx[x] -= shift.x;
-            my[x] -= shift.y;
+            mx[x] -= shift.x * keep;
+            my[x] -= shift.y * keep;
         }
     }
     cv::Mat out;
@@ -196,7 +246,11 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     const int rim = std::max(1, int(faceWidth / 60));
     cv::erode(mouth, mouth,
               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rim + 1, 2 * rim + 1)));
+    // The lips' outline with a rim, so that the sharpening fades out on the skin round them
+    // rather than across the lips' own edge.
     cv::Mat lips = polygon(mesh, kLipsOuter, rgb.size());
+    cv::dilate(lips, lips,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(rim | 1, rim | 1)));
     lips.setTo(0, mouth);
     // Nor, in an open mouth, on the teeth the inner lip line leaves inside (a wide smile): near
     // that line, pixels far less saturated than the lips themselves, with a rim round them.
@@ -236,14 +290,35 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
             lips.setTo(0, all);
         }
     }
-    lips = soften(lips, faceWidth / 120);
+    lips = soften(lips, faceWidth / 90);
     // The soft edge stops at the teeth.
     if (!teeth.empty()) lips.setTo(0, teeth);
+    // On the lightness only, the same lift on each channel: sharpening the colour too would
+    // raise the picture's colour noise into specks. No overshoot beyond the darkest and lightest
+    // pixel within two of each: the edges get steeper, while a glint or the lips' parting line
+    // grows no white or black rim.
     const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
-    cv::Mat blurred, sharp;
-    cv::GaussianBlur(rgb, blurred, cv::Size(), std::max(0.6, sigma));
-    cv::addWeighted(rgb, 1.0 + 1.5 * amount, blurred, -1.5 * amount, 0, sharp);
-    blend(rgb, sharp, lips, 1.0f);
+    cv::Mat luma, blurred, sharp, lightest, darkest;
+    cv::transform(rgb, luma, cv::Matx13f(0.299f, 0.587f, 0.114f));
+    luma.convertTo(luma, CV_32F);
+    cv::GaussianBlur(luma, blurred, cv::Size(), std::max(0.6, sigma));
+    cv::addWeighted(luma, 1.0 + 3.0 * amount, blurred, -3.0 * amount, 0, sharp);
+    const cv::Mat near = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
+    cv::dilate(luma, lightest, near);
+    cv::erode(luma, darkest, near);
+    cv::min(sharp, lightest, sharp);
+    cv::max(sharp, darkest, sharp);
+    const cv::Mat lift = sharp - luma;
+    cv::Mat target(rgb.size(), CV_8UC3);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const uint8_t* p = rgb.ptr<uint8_t>(y);
+        const float* d = lift.ptr<float>(y);
+        uint8_t* t = target.ptr<uint8_t>(y);
+        for (int x = 0; x < rgb.cols; ++x)
+            for (int c = 0; c < 3; ++c)
+                t[3 * x + c] = cv::saturate_cast<uint8_t>(p[3 * x + c] + d[x]);
+    }
+    blend(rgb, target, lips, 1.0f);
 }
 
 // Catchlights: a soft light in the upper half of each iris, its shape by the mode, and the iris
@@ -695,7 +770,7 @@ void correctFace(cv::Mat& picture, const cv::Rect& area, std::vector<cv::Point2f
         }
     }
 
-    if (const int slim = level(settings, 44)) contour(rgb, landmarks, mesh, slim / 255.0f);
+    if (const int slim = level(settings, 44)) contour(rgb, landmarks, slim / 255.0f);
     if (const int lips = level(settings, 120))
         sharpenLips(rgb, mesh, landmarks, faceWidth, lips / 255.0f, word(settings, 124));
     if (const int lights = level(settings, 48))

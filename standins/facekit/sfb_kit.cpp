@@ -381,7 +381,8 @@ void brightenEyes(const GT_IMAGE* image, const SFB_FACE& f, float strength) {
 
 // The face's region (its landmarks' box grown by 60 %), or the whole picture when a correction
 // reaches the skin beyond the face, as 8-bit R, G, B, corrected, and the pixels it changed
-// written back into the planes (chroma from each 2 x 2 block's first pixel).
+// written back into the planes: the luma of each, and the chroma of each 2 x 2 block that holds
+// one as the mean of its four pixels, so that colour follows the correction to its soft edge.
 void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
                          const _SFB_ENGINE_CFG& settings) {
     const cv::Rect box = cv::boundingRect(landmarks);
@@ -411,6 +412,10 @@ void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
     const cv::Mat before = rgb.clone();
     for (cv::Point2f& p : landmarks) p -= cv::Point2f(float(area.x), float(area.y));
     sfbkit::correctFace(rgb, around - area.tl(), landmarks, settings);
+    // Blocks of the chroma planes that hold a changed pixel.
+    const int bx0 = area.x / 2, by0 = area.y / 2;
+    const int bw = (area.x + area.width + 1) / 2 - bx0, bh = (area.y + area.height + 1) / 2 - by0;
+    std::vector<uint8_t> touched(size_t(bw) * size_t(bh), 0);
     for (int y = 0; y < area.height; ++y) {
         const int iy = area.y + y;
         const uint8_t* p = rgb.ptr<uint8_t>(y);
@@ -421,14 +426,37 @@ void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
             const int r = p[0], g = p[1], b = p[2];
             Y.data[size_t(iy) * Y.pitch + ix] =
                 static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-            if ((iy & 1) == 0 && (ix & 1) == 0) {
-                U.data[size_t(iy / 2) * U.pitch + ix / 2] =
-                    static_cast<uint8_t>(((112 * b - 38 * r - 74 * g + 128) >> 8) + 128);
-                V.data[size_t(iy / 2) * V.pitch + ix / 2] =
-                    static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-            }
+            touched[size_t(iy / 2 - by0) * size_t(bw) + size_t(ix / 2 - bx0)] = 1;
         }
     }
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            if (!touched[size_t(by) * size_t(bw) + size_t(bx)]) continue;
+            const int cx = bx0 + bx, cy = by0 + by;
+            uint8_t& u = U.data[size_t(cy) * U.pitch + cx];
+            uint8_t& v = V.data[size_t(cy) * V.pitch + cx];
+            int su = 0, sv = 0, n = 0;
+            for (int iy = 2 * cy; iy < std::min(2 * cy + 2, image->height); ++iy)
+                for (int ix = 2 * cx; ix < std::min(2 * cx + 2, image->width); ++ix, ++n) {
+                    if (!area.contains(cv::Point(ix, iy))) {
+                        // Beyond the area: the block's colour as it is.
+                        su += (u - 128) * 256, sv += (v - 128) * 256;
+                        continue;
+                    }
+                    const uint8_t* p = rgb.ptr<uint8_t>(iy - area.y) + 3 * (ix - area.x);
+                    const int r = p[0], g = p[1], b = p[2];
+                    su += 112 * b - 38 * r - 74 * g;
+                    sv += 112 * r - 94 * g - 18 * b;
+                }
+            // The mean, rounded (each term is 256 times a chroma offset).
+            auto mean = [n](int sum) {
+                const int d = 256 * n;
+                const int rounded = sum >= 0 ? (sum + d / 2) / d : -((-sum + d / 2) / d);
+                return static_cast<uint8_t>(std::min(255, std::max(0, rounded + 128)));
+            };
+            u = mean(su);
+            v = mean(sv);
+        }
 }
 
 int32_t process(SFB_ENGINE* engine, GT_IMAGE* image, SFB_FACE* face, int32_t count,
