@@ -49,7 +49,7 @@ OpenFileBrowserWidget::OpenFileBrowserWidget(QWidget* parent) : QWidget(parent) 
     connect(m_nextButton, &QPushButton::clicked, this, &OpenFileBrowserWidget::requestNextPage);
     connect(m_previousButton, &QPushButton::clicked, this,
             &OpenFileBrowserWidget::requestPreviousPage);
-    if (!Environment::isSorvel()) m_menuButton->hide();
+    if (!Environment::productProfile().openFilesMenu) m_menuButton->hide();
     m_previousButton->setEnabled(false);
     m_nextButton->setEnabled(false);
 }

@@ -53,7 +53,7 @@ PlatformSetup platformSetupFromEnvironment() {
     setup.binDirectory = Environment::binDirectory();
     setup.workDirectory = Environment::workDirectory();
     setup.looksLocation = Environment::looksLocation();
-    setup.line = programProductLine();
+    setup.profile = Environment::productProfile();
     setup.squareThumbnails = Environment::squareThumbnailsInFilmStrip();
     setup.services = services;
     return setup;
@@ -65,5 +65,5 @@ const PlatformSetup& programPlatformSetup() {
 }
 
 ProductLine programProductLine() {
-    return Environment::isSorvel() ? ProductLine::Sorvel : ProductLine::Kestrum;
+    return Environment::productProfile().line;
 }

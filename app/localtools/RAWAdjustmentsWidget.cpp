@@ -188,8 +188,10 @@ void RAWAdjustmentsWidget::buildMenu() {
     m_openGroup = new QActionGroup(this);
     m_openGroup->setExclusive(true);
     m_openInEditor = new QAction(tr("Open in Raw Editor"), this);
-    m_openDirectly = new QAction(
-        Environment::isSorvel() ? tr("Open in Sorvel Photo 2") : tr("Open in Lumora"), this);
+    m_openDirectly =
+        new QAction(Environment::productProfile().ownNameTexts ? tr("Open in Sorvel Photo 2")
+                                                               : tr("Open in Lumora"),
+                    this);
     m_askEachTime = new QAction(tr("Ask when I open Raw files"), this);
     m_menu = std::make_unique<QMenu>();
     m_menu->setObjectName(QStringLiteral("rawMenu"));

@@ -76,7 +76,8 @@ LooksViewWidget::LooksViewWidget(QWidget* parent) : ParameterPanel(parent) {
     setAttribute(Qt::WA_StyledBackground);
     buildForm();
     m_model = new LooksModel(this);
-    toolHeaderWidget->setTitle(Environment::isSorvel() ? tr("Color Grading") : tr("Looks"));
+    toolHeaderWidget->setTitle(Environment::productProfile().colorGrading ? tr("Color Grading")
+                                                                          : tr("Looks"));
     toolHeaderWidget->setHelpUrl(helpUrl(QStringLiteral("tonegroup")));
     setFixedWidth(305);
     setupView(looksTextView);
@@ -145,7 +146,7 @@ LooksViewWidget::LooksViewWidget(QWidget* parent) : ParameterPanel(parent) {
             &QWidget::setVisible);
     groupBox1->setVisible(toolHeaderWidget->getShowButton()->isChecked());
 
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().colorGrading) {
         updateVerticalPolicy();
     } else {
         for (QWidget* widget : {static_cast<QWidget*>(outLUTSaturationLabel),
@@ -353,8 +354,9 @@ void LooksViewWidget::readParams(const QLMVParams* stack) {
         }
     }
     // The controls follow the look that is current once the stack's look has been found.
-    const bool enabled = Environment::isSorvel() ? bool(layer.bGroupLooks)
-                                                 : m_model->currentLook().isValid() && hasLook;
+    const bool enabled = Environment::productProfile().colorGrading
+                             ? bool(layer.bGroupLooks)
+                             : m_model->currentLook().isValid() && hasLook;
     for (QWidget* w :
          {static_cast<QWidget*>(lookStrength), static_cast<QWidget*>(outLUTContrastSpinBox),
           static_cast<QWidget*>(outLUTContrastSlider),

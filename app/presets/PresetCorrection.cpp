@@ -80,7 +80,7 @@ void Preset::writeCorrection(QXmlStreamWriter& writer) const {
             presetxml::writeBool(writer, kGradFilter, stack->gradFiltersEnabled());
     }
     writeSelectiveColor(stack, writer);
-    if (Environment::isSorvel()) writeBlackWhite(stack, writer);
+    if (Environment::productProfile().blackWhiteInPresets) writeBlackWhite(stack, writer);
     writeMakeUp(stack, writer);
     writer.writeEndElement();
 }

@@ -43,7 +43,7 @@ void keepFromRewriting(const QList<PresetGroup*>& groups) {
 }  // namespace
 
 QString PresetFile::profilesElementName() {
-    return Environment::isSorvel() ? QStringLiteral("sorvelProfiles") : QStringLiteral("profiles");
+    return QLatin1String(Environment::productProfile().profilesElement);
 }
 
 PresetFile PresetFile::fromFile(const QString& path, bool withoutParams, bool system,

@@ -235,7 +235,8 @@ void Preset::writeBlackWhite(const QLMVParams* stack, QXmlStreamWriter& writer) 
     if (!stack) return;
     const LMVParams& layer = stack->params[0];
     presetxml::writeField(writer, kBlackWhiteValues[0], &layer);
-    if (Environment::isSorvel()) presetxml::writeField(writer, kBlackWhiteValues[1], &layer);
+    if (Environment::productProfile().blackWhiteInPresets)
+        presetxml::writeField(writer, kBlackWhiteValues[1], &layer);
     presetxml::writeInt(writer, "iBlackWhiteIndex", storedIndex(kBlackWhiteIndex));
     writeBlocks(layer.selectiveColor2, "BlackWhite", writer);
 }

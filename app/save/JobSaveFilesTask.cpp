@@ -225,7 +225,7 @@ LMVSaveSettings JobSaveFilesTask::getLmvSaveSettings() const {
     settings.iSharpen = prepress.iSharpen;
     settings.iCalcOption = 0;
     settings.depth = 0;
-    settings.iDefaultDPI = Environment::isSorvel() ? 300 : 72;
+    settings.iDefaultDPI = Environment::productProfile().defaultDpi;
     return settings;
 }
 

@@ -94,7 +94,7 @@ void SaveFileDialog::populateDialog() {
     m_ui->customSubfolderName->setText(
         settings
             .value(QStringLiteral("sSubfolder"),
-                   Environment::isSorvel() ? tr("_Corrected") : tr("Corrected"))
+                   Environment::productProfile().ownNameTexts ? tr("_Corrected") : tr("Corrected"))
             .toString());
     m_ui->customSubfolderName->setEnabled(m_ui->putInSubFolder->isChecked());
 
@@ -114,10 +114,11 @@ void SaveFileDialog::populateDialog() {
     m_ui->customFileName->setEnabled(naming == 1 || naming == 2);
     m_ui->customLabel->setEnabled(naming == 1 || naming == 2);
 
-    const int overwrite = settings
-                              .value(QStringLiteral("iOverwriteMode"),
-                                     (isPluginEdition() || Environment::isSorvel()) ? 1 : 0)
-                              .toInt();
+    const int overwrite =
+        settings
+            .value(QStringLiteral("iOverwriteMode"),
+                   (isPluginEdition() || Environment::productProfile().keepBothByDefault) ? 1 : 0)
+            .toInt();
     if (overwrite == 1)
         m_ui->radioKeepBoth->setChecked(true);
     else if (overwrite == 2)
@@ -161,7 +162,7 @@ void SaveFileDialog::populateOutputColorSpace() {
     const QList<int> values = getSaveColorSpaceOptions();
     fillChoices(m_ui->outputColorSpaceComboBox, getSaveColorSpaceOptionsTexts(), values,
                 QStringLiteral("iSaveColorSpaceOption"),
-                values.at(Environment::isSorvel() ? 5 : 3));
+                values.at(Environment::productProfile().colorSpaceChoice));
 }
 
 void SaveFileDialog::connectReactions() {

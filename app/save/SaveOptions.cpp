@@ -64,8 +64,7 @@ QString SaveFileDialog::getSuffixFor(const QString& suffix, int saveType) {
 
 QString SaveFileDialog::getDefaultSuffix() {
     if (Environment::getLMVProductID() == QLatin1String(kPluginId)) return QStringLiteral("py");
-    if (Environment::isSorvel()) return QStringLiteral("Sorvel");
-    return QStringLiteral("Lumora");
+    return QLatin1String(Environment::productProfile().fileSuffix);
 }
 
 QString SaveFileDialog::makeFileName(int fileNameOption, const QString& base,
@@ -126,7 +125,7 @@ LMVSaveSettings SaveFileDialog::makeSaveSettings(bool resize, int resizeMode, in
     settings.iSharpen = 0;
     settings.iCalcOption = 0;
     settings.depth = saveType == 5 ? 2 : depth;
-    settings.iDefaultDPI = Environment::isSorvel() ? 300 : 72;
+    settings.iDefaultDPI = Environment::productProfile().defaultDpi;
     return settings;
 }
 

@@ -12,6 +12,7 @@
 #include "SDEngineHolder.h"
 
 std::unique_ptr<char[]> Environment::m_productId;
+const ProductProfile* Environment::m_productProfile = nullptr;
 QString Environment::m_binDir;
 QString Environment::m_resourcesDir;
 QString Environment::m_workDir;
@@ -78,12 +79,17 @@ int AspectsCache::size() const {
 void Environment::setProductId(const char* productId) {
     if (!productId) {
         m_productId.reset();
-        return;
+    } else {
+        size_t length = std::strlen(productId);
+        std::unique_ptr<char[]> copy(new char[length + 1]);
+        std::memcpy(copy.get(), productId, length + 1);
+        m_productId = std::move(copy);
     }
-    size_t length = std::strlen(productId);
-    std::unique_ptr<char[]> copy(new char[length + 1]);
-    std::memcpy(copy.get(), productId, length + 1);
-    m_productId = std::move(copy);
+    m_productProfile = &ProductProfile::of(isSorvel() ? ProductLine::Sorvel : ProductLine::Kestrum);
+}
+
+const ProductProfile& Environment::productProfile() {
+    return m_productProfile ? *m_productProfile : ProductProfile::of(ProductLine::Kestrum);
 }
 
 char* Environment::productId() {

@@ -27,6 +27,7 @@
 
 #include "ILMVAIEngine.h"
 #include "LMVTOPHEADParams.h"
+#include "ProductProfile.h"
 
 class ClipartDetectionObserver;
 class QSettings;
@@ -58,6 +59,8 @@ public:
     static char* productId();  // owned by Environment; null before setProductId
     static QString getLMVProductID();
     static bool isSorvel();
+    // The record of the product line the product id names; set with the id.
+    static const ProductProfile& productProfile();
     static bool isSorvelAMC();
     static bool isIlvex();
     static bool isKestrum();
@@ -290,6 +293,7 @@ public:
 
 private:
     static std::unique_ptr<char[]> m_productId;
+    static const ProductProfile* m_productProfile;
     static QString m_binDir;
     static QString m_resourcesDir;
     static QString m_workDir;

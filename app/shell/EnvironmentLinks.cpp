@@ -125,8 +125,11 @@ QUrl Environment::appCastUrl(const QString& architecture) {
 }
 
 QSettings& Environment::sharedSettings() {
-    static QSettings* shared = isSorvel() ? new QSettings(QCoreApplication::organizationName(),
-                                                          QStringLiteral("Sorvel Photo 2"))
-                                          : new QSettings();
+    static QSettings* shared = [] {
+        const char* application = productProfile().sharedSettingsApplication;
+        return application ? new QSettings(QCoreApplication::organizationName(),
+                                           QString::fromUtf8(application))
+                           : new QSettings();
+    }();
     return *shared;
 }

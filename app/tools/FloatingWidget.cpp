@@ -10,7 +10,7 @@ FloatingWidget::FloatingWidget(QWidget* parent)
     connect(m_ui->uberStrength, &StrengthWidget::valueChanged, this, &FloatingWidget::uberChanged);
     connect(m_ui->looksStrength, &StrengthWidget::valueChanged, this,
             &FloatingWidget::looksChanged);
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().colorGrading) {
         m_ui->looksStrength->setLabel(tr("Color Grade"));
         m_ui->uberStrength->setLabel(tr("Develop"));
     } else {

@@ -11,7 +11,7 @@ DoubleImageArea::DoubleImageArea(QWidget* parent)
       m_original(new SingleImageArea(this)),
       m_corrected(new SingleImageArea(this)) {
     QBoxLayout* layout = nullptr;
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().remembersViewLayout) {
         QSettings settings;
         const bool same = settings.value(QStringLiteral("SameViewMode"), false).toBool();
         const bool horizontal = settings.value(QStringLiteral("ViewsHorizontal"), false).toBool();

@@ -46,8 +46,7 @@ void ImageArea::connectSignals() {
 
 void ImageArea::initSpinner() {
     installViewFonts();
-    const QColor colour =
-        Environment::isSorvel() ? QColor(230, 147, 46) : QColor(QStringLiteral("#03C7A7"));
+    const QColor colour(Environment::productProfile().spinnerColor);
     m_spinner = new WaitingSpinnerWidget(this, true, true);
     m_spinner->setColor(colour);
     m_spinner->setRevolutionsPerSecond(0.75);
@@ -59,7 +58,7 @@ void ImageArea::initSpinner() {
     m_spinner->setFontColor(colour);
     if (Environment::getLMVProductID() == QLatin1String("LumoraQuorvixPlugin"))
         m_spinner->setText(tr("Lumora wird angewendet"));
-    else if (Environment::isSorvel())
+    else if (Environment::productProfile().ownNameTexts)
         m_spinner->setText(tr("Making your image SORVEL"));
     else
         m_spinner->setText(tr("Applying Lumora"));
@@ -160,7 +159,7 @@ void ImageArea::setLmvImage(SharedLmvImage image) {
 }
 
 void ImageArea::setViewMode(ImageArea::ViewMode mode) {
-    if (Environment::isSorvel())
+    if (Environment::productProfile().remembersViewLayout)
         QSettings().setValue(QStringLiteral("SameViewMode"), mode == m_viewMode);
     if (mode == VIEW_SINGLE && m_viewMode == VIEW_SINGLE) return;
     const QRectF region = m_inner->shownRegion();

@@ -91,7 +91,8 @@ SingleImageArea::SingleImageArea(QWidget* parent)
       m_editedItem(new ImageItem) {
     m_zoomSteps = {0.04f, 0.0625f, 0.0833f, 0.125f, 0.167f, 0.25f, 0.333f, 0.5f, 0.667f,
                    0.9f,  1.0f,    2.0f,    3.0f,   4.0f,   5.0f,  6.0f,   7.0f, 8.0f};
-    if (Environment::isSorvel()) m_zoomSteps << 10.0f << 12.0f << 14.0f << 16.0f;
+    for (float step = 10.0f; step <= Environment::productProfile().maximumZoom; step += 2.0f)
+        m_zoomSteps << step;
     m_minimumZoom = 0.04f;
     m_maximumZoom = m_zoomSteps.last();
 
@@ -733,7 +734,9 @@ void SingleImageArea::wheelEvent(QWheelEvent* event) {
         if (void* cast = p->qt_metacast(AbstractImageArea_iid))
             target = static_cast<AbstractImageArea*>(cast);
     }
-    if (!Environment::isSorvel() && !event->modifiers().testFlag(Qt::ControlModifier)) return;
+    if (!Environment::productProfile().wheelZooms &&
+        !event->modifiers().testFlag(Qt::ControlModifier))
+        return;
     const QPoint position(qRound(event->position().x()), qRound(event->position().y()));
     const int dy = event->angleDelta().y();
     if (dy > 0)

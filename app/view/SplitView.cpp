@@ -115,8 +115,7 @@ void SplitViewModel::setZoom(double zoom) {
 SplitViewSlider::SplitViewSlider(SplitViewModel* model, QGraphicsItem* parent)
     : QGraphicsItemGroup(parent), m_model(model), m_guard(new QObject) {
     setHandlesChildEvents(true);
-    QPen pen(Environment::isSorvel() ? QColor(QStringLiteral("#E6932E"))
-                                     : QColor(QStringLiteral("#3FA9F5")));
+    QPen pen(QColor(Environment::productProfile().splitLineColor));
     pen.setWidth(0);
     pen.setCosmetic(true);
     m_verticalLine = new QGraphicsLineItem(this);

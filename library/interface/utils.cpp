@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ExifOrientation.h"
 #include "imaging.h"
 #include "lmv_internal.h"
 #include "lmv_utils.h"
@@ -355,45 +356,24 @@ int LMV_TransposeExif(LMVIMAGE* image, int orientation) {
             return LMV_ERR_FORMAT;
     }
     if (checkImage(image) != LMV_OK) return LMV_ERR_FORMAT;
-    const bool swaps = o >= 5;
+    // A negative orientation asks for the inverse turn.
+    const ExifOrientation stored = ExifOrientation::of(o);
+    const ExifOrientation turn = orientation < 0 ? stored.inverse() : stored;
+    const bool swaps = turn.swap;
     KitPtr in = load(image, mode);
     if (!in) return LMV_ERR_NO_MEMORY;
     KitPtr out(swaps ? kitNew(mode, image->height, image->width)
                      : kitNew(mode, image->width, image->height));
     if (!out) return LMV_ERR_NO_MEMORY;
-    KitImage* done = nullptr;
-    switch (orientation) {
-        case 2:
-        case -2:
-            done = kitFlipLeftRight(out.get(), in.get());
-            break;
-        case 3:
-        case -3:
-            done = kitRotate180(out.get(), in.get());
-            break;
-        case 4:
-        case -4:
-            done = kitFlipTopBottom(out.get(), in.get());
-            break;
-        case 5:
-        case -5:
-            done = kitTranspose(out.get(), in.get());
-            break;
-        case 6:
-        case -8:
-            done = kitRotate270(out.get(), in.get());
-            break;
-        case 7:
-        case -7:
-            done = kitTransverse(out.get(), in.get());
-            break;
-        case 8:
-        case -6:
-            done = kitRotate90(out.get(), in.get());
-            break;
-        default:
-            break;
-    }
+    KitImage* done;
+    if (!turn.swap)
+        done = !turn.flipY  ? kitFlipLeftRight(out.get(), in.get())
+               : turn.flipX ? kitRotate180(out.get(), in.get())
+                            : kitFlipTopBottom(out.get(), in.get());
+    else if (turn.flipX == turn.flipY)
+        done = turn.flipX ? kitTransverse(out.get(), in.get()) : kitTranspose(out.get(), in.get());
+    else
+        done = turn.flipY ? kitRotate270(out.get(), in.get()) : kitRotate90(out.get(), in.get());
     if (!done) return LMV_ERR_NO_MEMORY;
     if (swaps) {
         std::swap(image->width, image->height);

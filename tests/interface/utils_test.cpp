@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ExifOrientation.h"
 #include "LumoraPro.h"
 #include "imaging.h"
 #include "lmv_utils.h"
@@ -465,6 +466,37 @@ TEST(UtilsTranspose, OrientationTable) {
                 }
         }
     }
+}
+
+// The one orientation table the program's pixel moves read agrees with the library's turns:
+// each upright pixel comes from where the table stores it, for every tag and its inverse.
+TEST(UtilsTranspose, TurnsFollowTheOrientationTable) {
+    const int W = 5, H = 3;
+    for (int tag = -8; tag <= 8; ++tag) {
+        if (tag >= -1 && tag <= 1) continue;
+        const ExifOrientation stored = ExifOrientation::of(tag < 0 ? -tag : tag);
+        const ExifOrientation map = tag < 0 ? stored.inverse() : stored;
+        EXPECT_EQ(stored.tag(), tag < 0 ? -tag : tag);
+        EXPECT_EQ(stored.inverse().inverse(), stored);
+        Img img(W, H, LMV_FMT_RGB8);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) img.px(x, y)[0] = static_cast<uint8_t>(10 * y + x);
+        ASSERT_EQ(LMV_TransposeExif(&img.rec, tag), 0);
+        ASSERT_EQ(img.rec.width, map.swap ? H : W);
+        for (int y = 0; y < img.rec.height; ++y)
+            for (int x = 0; x < img.rec.width; ++x) {
+                int sx = -1, sy = -1;
+                map.storedFromUpright(x, y, W - 1, H - 1, sx, sy);
+                ASSERT_EQ(img.px(x, y)[0], 10 * sy + sx) << "tag " << tag;
+            }
+    }
+    // Tags 2, 4, 5 and 7 store the picture as seen in a mirror.
+    for (int tag = 0; tag <= 9; ++tag)
+        EXPECT_EQ(ExifOrientation::of(tag).mirrors(), tag == 2 || tag == 4 || tag == 5 || tag == 7)
+            << tag;
+    EXPECT_TRUE(ExifOrientation::of(0).upright());
+    EXPECT_TRUE(ExifOrientation::of(9).upright());
+    EXPECT_EQ(ExifOrientation::of(6).inverse(), ExifOrientation::of(8));
 }
 
 TEST(UtilsTranspose, FourByTwoTurnedBySix) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ProgramSetup.h"
 #include "SDEngineHolder.h"
 
 TEST(Environment, ClassOfTwoModels) {
@@ -28,14 +29,24 @@ TEST(Environment, ProductIdentity) {
     caller.assign("overwritten by the caller");
     EXPECT_STREQ(Environment::productId(), "Lumora Kestrum v5");
     EXPECT_FALSE(Environment::isSorvel());
+    EXPECT_EQ(Environment::productProfile().line, ProductLine::Kestrum);
     for (const char* id : {"Sorvel Photo 2", "Sorvel Photo"}) {
         Environment::setProductId(id);
         EXPECT_TRUE(Environment::isSorvel()) << id;
+        // The profile follows the id as it is set.
+        EXPECT_EQ(Environment::productProfile().line, ProductLine::Sorvel) << id;
+        EXPECT_EQ(Environment::productProfile().defaultDpi, 300) << id;
+        // A platform made now gets it with its setup record.
+        EXPECT_EQ(platformSetupFromEnvironment().profile.line, ProductLine::Sorvel) << id;
     }
     Environment::setProductId("sorvel photo");
     EXPECT_FALSE(Environment::isSorvel());
+    EXPECT_EQ(Environment::productProfile().line, ProductLine::Kestrum);
+    Environment::setProductId("Sorvel Photo 2");
     Environment::setProductId(nullptr);
     EXPECT_EQ(Environment::productId(), nullptr);
+    EXPECT_EQ(Environment::productProfile().line, ProductLine::Kestrum);
+    EXPECT_EQ(Environment::productProfile().defaultDpi, 72);
 }
 
 TEST(Environment, SceneEnginesComeFromTheHolderOnceOneIsRegistered) {

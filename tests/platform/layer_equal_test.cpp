@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
 
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
@@ -117,6 +121,61 @@ TEST(LayerEquality, GroupsWithSomethingOn) {
     EXPECT_TRUE(groupIsOn("QuickCorrect", &p));
     EXPECT_FALSE(groupIsOn("quickcorrect", &p));
     EXPECT_FALSE(groupIsOn(nullptr, &p));
+}
+
+// Each field of a group in the field table, set alone on a layer with nothing on, marks its
+// own group and no other; the differences are the preset reader's rule for files without group
+// switches, which predates them.
+TEST(LayerEquality, GroupsWithSomethingOnFollowTheFieldTable) {
+    struct Member {
+        const char* group;
+        const char* name;
+        size_t offset;
+        char type;
+    };
+#define MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
+    Member{#group, #name, offsetof(LMVParams, name), #type[0]},
+    const Member members[] = {LMV_PARAM_FIELDS(MEMBER)};
+#undef MEMBER
+    // Field: the group it marks instead of its own ("" none).
+    const std::map<std::string, std::string> differences = {
+        // The tone points and the positive contrast's amount came after the rule.
+        {"bToneWhitePoint", ""},
+        {"bToneBlackPoint", ""},
+        {"iFinishPositiveContrast", ""},
+        // So did depth and volume.
+        {"fbDepthVolumeOn", ""},
+        // The rule marks the skin-tone group by the automatic skin tone, not by these switches.
+        {"skinDepthOn", ""},
+        {"skinToneCorrectionOn", ""},
+    };
+    // The rule computes no switch for these groups.
+    const std::set<std::string> unmarked = {"Finishing", "SelectiveColor", "BlackWhite"};
+    std::set<std::string> groups;
+    for (const Member& m : members)
+        if (std::string(m.group) != "None") groups.insert(m.group);
+    EXPECT_EQ(groups.size(), 14u);
+    for (const Member& m : members) {
+        if (std::string(m.group) == "None") continue;
+        ASSERT_TRUE(m.type == 'B' || m.type == 'I') << m.name;
+        LMVParams p;
+        QLMVPlatform::initializeEmptyParams(&p);
+        p.bSkintoneAuto = true;
+        char* at = reinterpret_cast<char*>(&p) + m.offset;
+        if (m.type == 'B') {
+            const bool on = true;
+            std::memcpy(at, &on, sizeof on);
+        } else {
+            const int32_t one = 1;  // the red-eye value that is on
+            std::memcpy(at, &one, sizeof one);
+        }
+        const auto different = differences.find(m.name);
+        const std::string expected = different != differences.end() ? different->second
+                                     : unmarked.count(m.group)      ? ""
+                                                                    : m.group;
+        for (const std::string& group : groups)
+            EXPECT_EQ(groupIsOn(group.c_str(), &p), group == expected) << m.name << " " << group;
+    }
 }
 
 TEST(RawEquality, WhiteBalanceValuesOnlyInTheirMode) {

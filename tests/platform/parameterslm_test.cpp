@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
@@ -462,6 +464,103 @@ TEST(ParametersLMPasses, FaceAndLibraryPasses) {
     EXPECT_FALSE(idle.doLMVPlatform());
     idle.iDeltaG = 1;
     EXPECT_TRUE(idle.doLMVPlatform());
+}
+
+// Which fields of the field table start the library pass (doLM) and the face pass (doFB): a
+// field of the library's groups starts the library pass, one of the face groups the face pass,
+// but for the fields another stage runs and the ones the run set's rule leaves out.
+TEST(ParametersLMPasses, PassesFollowTheFieldTableGroups) {
+    struct Member {
+        const char* group;
+        const char* name;
+        size_t offset;
+        char type;
+    };
+#define MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
+    Member{#group, #name, offsetof(LMVParams, name), #type[0]},
+    const Member members[] = {LMV_PARAM_FIELDS(MEMBER)};
+#undef MEMBER
+    enum Pass { None, Library, Faces };
+    const std::map<std::string, Pass> byGroup = {
+        {"Tone", Library},
+        {"Color", Library},
+        {"Details", Library},
+        {"Skintone", Library},
+        {"SelectiveColor", Library},
+        {"BlackWhite", Library},
+        {"Face", Faces},
+        {"Eyes", Faces},
+        {"Skin", Faces},
+        {"Makeup", Faces},
+        {"Preprocess", None},
+        {"Looks", None},
+        {"QuickCorrect", None},
+        {"Finishing", None},
+    };
+    const std::map<std::string, Pass> differences = {
+        // The input and output look stages run the built-in looks, the skin-tone look its
+        // strength.
+        {"bBuiltinInLutSky", None},
+        {"bBuiltinInLutFoliage", None},
+        {"bBuiltinOutLutVibrancy", None},
+        {"iSkintoneStrengthLut", None},
+        // The finishing curves run the tone points and the positive contrast.
+        {"bToneWhitePoint", None},
+        {"bToneBlackPoint", None},
+        {"bFinishPositiveContrast", None},
+        {"iFinishPositiveContrast", None},
+        // The library pass reads these, but the run set's rule does not start it for them.
+        {"bHighlightPreservation", None},
+        {"bLocalContrast", None},
+        {"bSelectiveColor2", None},
+        // Portrait light runs after the library pass and only with it.
+        {"bPortraitLight", Library},
+        // Red-eye is a stage of its own, on the red-eye value.
+        {"redeye", None},
+    };
+    auto setField = [](LMVParams& p, const Member& m, int32_t value) {
+        char* at = reinterpret_cast<char*>(&p) + m.offset;
+        if (m.type == 'B') {
+            const bool on = value != 0;
+            std::memcpy(at, &on, sizeof on);
+        } else {
+            std::memcpy(at, &value, sizeof value);
+        }
+    };
+    // Every group on with nothing in it on; the amounts stay at their defaults.
+    LMVParams base = defaultLayer();
+    for (const Member& m : members) {
+        const std::string group = m.group;
+        if (m.type == 'B' && std::string(m.name).rfind("bGroup", 0) == 0) setField(base, m, 1);
+        if (group != "None") setField(base, m, 0);
+    }
+    base.bSkintone = true;
+    base.fbDepthVolume = 50;  // the only face amount that is 0 by default
+    base.fbMascaraOn = base.fbEyeshadowOn = base.fbEyelinerOn = base.fbLipstickOn = false;
+    base.fbLiplinerON = false;
+    ASSERT_FALSE(converted(base).doLM());
+    ASSERT_FALSE(converted(base).doFB());
+    for (const Member& m : members) {
+        if (std::string(m.group) == "None") continue;
+        ASSERT_TRUE(byGroup.count(m.group)) << m.group;
+        LMVParams p = base;
+        setField(p, m, m.type == 'B' ? 1 : (std::string(m.name) == "redeye" ? 1 : 5));
+        const auto different = differences.find(m.name);
+        const Pass expected =
+            different != differences.end() ? different->second : byGroup.at(m.group);
+        const ParametersLM set = converted(p);
+        EXPECT_EQ(set.doLM(), expected == Library) << m.name;
+        EXPECT_EQ(set.doFB(), expected == Faces) << m.name;
+    }
+    // The make-up pairs belong to no group and start the face pass.
+    for (bool LMVParams::*on :
+         {&LMVParams::fbMascaraOn, &LMVParams::fbEyeshadowOn, &LMVParams::fbEyelinerOn,
+          &LMVParams::fbLipstickOn, &LMVParams::fbLiplinerON}) {
+        LMVParams p = base;
+        p.*on = true;
+        EXPECT_TRUE(converted(p).doFB());
+        EXPECT_FALSE(converted(p).doLM());
+    }
 }
 
 TEST(ParametersLMGuids, BuiltInIdentifiersAreWellFormed) {

@@ -64,10 +64,10 @@ private:
 
 struct PlatformSetup {
     QByteArray productId;
-    QString binDirectory;   // the program's library folder (models, profiles, red-eye library)
-    QString workDirectory;  // scratch files
-    QString looksLocation;  // the looks' lookup tables
-    ProductLine line = ProductLine::Kestrum;
+    QString binDirectory;    // the program's library folder (models, profiles, red-eye library)
+    QString workDirectory;   // scratch files
+    QString looksLocation;   // the looks' lookup tables
+    ProductProfile profile;  // the product line and what sets it apart
     bool squareThumbnails = true;  // film-strip thumbnails are square
     // Null: no engines, no delegate, no RAW library, no display conversion.
     std::shared_ptr<const PlatformServices> services;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "DetectionData.h"
+#include "ExifOrientation.h"
 #include "FaceKit.h"
 #include "FileProcessing.h"
 #include "LMVPlatformImpl.h"
@@ -227,34 +228,11 @@ int QLMVPlatform::getThumbnail(QImage& image, QString path, QSize size) {
                t.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888)
             .copy();
     m_platform->ReleaseThumbnail(&t);
-    QTransform transform;
-    switch (orientation) {
-        case 2:
-            transform.scale(-1, 1);
-            break;
-        case 3:
-            transform.rotate(180);
-            break;
-        case 4:
-            transform.scale(1, -1);
-            break;
-        case 5:
-            transform.rotate(90);
-            transform.scale(-1, 1);
-            break;
-        case 6:
-            transform.rotate(90);
-            break;
-        case 7:
-            transform.rotate(90);
-            transform.scale(1, -1);
-            break;
-        case 8:
-            transform.rotate(-90);
-            break;
-        default:
-            break;
-    }
+    // The stored pixels turned upright: each axis mirrored by its flip, then swapped.
+    const ExifOrientation o = ExifOrientation::of(orientation);
+    const qreal fx = o.flipX ? -1 : 1, fy = o.flipY ? -1 : 1;
+    const QTransform transform =
+        o.swap ? QTransform(0, fx, fy, 0, 0, 0) : QTransform(fx, 0, 0, fy, 0, 0);
     if (t.isBGR) thumb = thumb.rgbSwapped();
     thumb = thumb.transformed(transform, Qt::FastTransformation);
     const bool square = m_setup.squareThumbnails;

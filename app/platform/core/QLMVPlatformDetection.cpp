@@ -279,5 +279,6 @@ void QLMVPlatform::updateLmvParamsForApply(LMVParams* layer, QLMVAIDetection det
         layer->dp2_iSaturation = 0;
         layer->dp2_bAuto = false;
     }
-    if (m_setup.line == ProductLine::Sorvel && !layer->bGroupSkintone) layer->dp2_bEnable = false;
+    if (m_setup.profile.line == ProductLine::Sorvel && !layer->bGroupSkintone)
+        layer->dp2_bEnable = false;
 }

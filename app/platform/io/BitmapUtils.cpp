@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ExifOrientation.h"
 #include "FileChecks.h"
 #include "ImageDecoders.h"
 #include "PlatformNumeric.h"
@@ -371,47 +372,8 @@ void resample(const PixelLayout& src, const PixelLayout& dst) {
     });
 }
 
-// Orientation: where the output pixel (X, Y) comes from in a W x H source, for the mapping of
-// orientation o (1..8).
-inline void sourceOf(int o, int X, int Y, int W, int H, int& x, int& y) {
-    switch (o) {
-        case 2:
-            x = W - 1 - X;
-            y = Y;
-            break;
-        case 3:
-            x = W - 1 - X;
-            y = H - 1 - Y;
-            break;
-        case 4:
-            x = X;
-            y = H - 1 - Y;
-            break;
-        case 5:
-            x = Y;
-            y = X;
-            break;
-        case 6:
-            x = Y;
-            y = H - 1 - X;
-            break;
-        case 7:
-            x = W - 1 - Y;
-            y = H - 1 - X;
-            break;
-        case 8:
-            x = W - 1 - Y;
-            y = X;
-            break;
-        default:
-            x = X;
-            y = Y;
-            break;
-    }
-}
-
-// Moves whole pixels of `src` (W x H) into `dst` laid out for orientation o.
-void orientPixels(const PixelLayout& src, const PixelLayout& dst, int o) {
+// Moves whole pixels of `src` into `dst`, the upright picture of stored pixels `src` under `o`.
+void orientPixels(const PixelLayout& src, const PixelLayout& dst, ExifOrientation o) {
     const size_t px = src.pixelBytes();
     parallelRows(dst.height, [&](int y0, int y1) {
         constexpr int kTile = 64;
@@ -421,7 +383,7 @@ void orientPixels(const PixelLayout& src, const PixelLayout& dst, int o) {
                     uint8_t* d = dst.data + size_t(Y) * dst.stride + size_t(tx) * px;
                     for (int X = tx; X < std::min(dst.width, tx + kTile); ++X, d += px) {
                         int x, y;
-                        sourceOf(o, X, Y, src.width, src.height, x, y);
+                        o.storedFromUpright(X, Y, src.width - 1, src.height - 1, x, y);
                         std::memcpy(d, src.data + size_t(y) * src.stride + size_t(x) * px, px);
                     }
                 }
@@ -847,13 +809,14 @@ std::unique_ptr<BitmapImageRep> pictureOverDecoded(DecodedImage& image) {
 // once from several threads go to different places.
 class UprightPicture : public imagedecode::JpegRowSink {
 public:
-    explicit UprightPicture(int orientation) : m_orientation(orientation) {}
+    explicit UprightPicture(int orientation)
+        : m_forward(ExifOrientation::of(orientation).inverse()) {}
     ~UprightPicture() override {
         if (m_transform) cmsDeleteTransform(m_transform);
     }
     bool begin(const DecodedImage& header) override {
         m_width = header.width;
-        const bool quarter = m_orientation >= 5;
+        const bool quarter = m_forward.swap;
         const int w = quarter ? header.height : header.width;
         const int h = quarter ? header.width : header.height;
         try {
@@ -867,7 +830,6 @@ public:
     }
     void rows(int y0, int count, uint8_t* data, size_t stride) override {
         // The forward move of orientation o is the mapping of its inverse over the turned picture.
-        const int inverse = m_orientation == 6 ? 8 : m_orientation == 8 ? 6 : m_orientation;
         const PixelLayout dst = layoutOf(*picture);
         parallelRows(count, [&](int r0, int r1) {
             if (m_transform)
@@ -879,7 +841,7 @@ public:
                 const uint8_t* s = data + size_t(r) * stride;
                 for (int x = 0; x < m_width; ++x, s += 4) {
                     int X, Y;
-                    sourceOf(inverse, x, y0 + r, dst.width, dst.height, X, Y);
+                    m_forward.storedFromUpright(x, y0 + r, dst.width - 1, dst.height - 1, X, Y);
                     std::memcpy(dst.data + size_t(Y) * dst.stride + size_t(X) * 4, s, 4);
                 }
             }
@@ -889,7 +851,7 @@ public:
     std::unique_ptr<BitmapImageRep> picture;
 
 private:
-    int m_orientation;
+    ExifOrientation m_forward;
     int m_width = 0;
     cmsHTRANSFORM m_transform = nullptr;
 };
@@ -970,12 +932,12 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep
                                                             int orientation, int maxDim, int bps,
                                                             const std::string& colorSpaceName) {
     if (!usableRep(rep) || (bps != 8 && bps != 16) || maxDim < 1) return nullptr;
-    int o = orientation < -8 || orientation > 8 ? 1 : std::abs(orientation);
-    if (o == 0) o = 1;
-    // The inverse mapping: only the two quarter turns differ from their own inverse.
-    if (orientation < 0 && (o == 6 || o == 8)) o = 14 - o;
+    // A negative orientation asks for the inverse mapping.
+    ExifOrientation o =
+        ExifOrientation::of(orientation < -8 || orientation > 8 ? 1 : std::abs(orientation));
+    if (orientation < 0) o = o.inverse();
     const int w = rep.pixelsWide(), h = rep.pixelsHigh();
-    const int ow = o < 5 ? w : h, oh = o < 5 ? h : w;
+    const int ow = o.swap ? h : w, oh = o.swap ? w : h;
     float s = 1.f;
     if (maxDim < ow || maxDim < oh) s = float(std::min(double(maxDim) / ow, double(maxDim) / oh));
     // Never a side of zero pixels, however thin the picture.
@@ -985,23 +947,23 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep
     const int bytesPerRow = (bps == 16 ? 8 : 4) * outW;
 
     const PixelLayout src = layoutOf(rep);
-    const int sw = o < 5 ? outW : outH, sh = o < 5 ? outH : outW;
+    const int sw = o.swap ? outH : outW, sh = o.swap ? outW : outH;
     // Turning alone, from pixels already in the output's layout: moved straight into place,
     // without an unturned copy.
-    const bool turnOnly = o != 1 && sw == w && sh == h && src.bytesPerSample == bps / 8 &&
+    const bool turnOnly = !o.upright() && sw == w && sh == h && src.bytesPerSample == bps / 8 &&
                           src.channels == 4 && src.alpha;
     std::unique_ptr<BitmapImageRep> out;
     std::unique_ptr<BitmapImageRep> unrotated;
     try {
         out = std::make_unique<BitmapImageRep>(outW, outH, bps, 4, true, rep.isPlanar(),
                                                colorSpaceName, bytesPerRow, 4 * bps);
-        if (o != 1 && !turnOnly)
+        if (!o.upright() && !turnOnly)
             unrotated = std::make_unique<BitmapImageRep>(
                 sw, sh, bps, 4, true, false, colorSpaceName, (bps == 16 ? 8 : 4) * sw, 4 * bps);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (o == 1) {
+    if (o.upright()) {
         resample(src, layoutOf(*out));
     } else if (turnOnly) {
         orientPixels(src, layoutOf(*out), o);

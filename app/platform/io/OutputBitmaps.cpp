@@ -10,6 +10,7 @@
 
 #include "BitmapUtils.h"
 #include "CropGeometry.h"
+#include "ExifOrientation.h"
 #include "PlatformNumeric.h"
 
 namespace OutputBitmaps {
@@ -33,46 +34,9 @@ PicturePtr makePicture(int width, int height, int bits, bool hasAlpha, ColorSpac
     return picture;
 }
 
-// Source coordinates of upright pixel (x, y) for EXIF orientation o of a stored W x H picture.
-inline void storedFromUpright(int o, int W, int H, int x, int y, int& sx, int& sy) {
-    switch (o) {
-        case 2:
-            sx = W - 1 - x;
-            sy = y;
-            break;
-        case 3:
-            sx = W - 1 - x;
-            sy = H - 1 - y;
-            break;
-        case 4:
-            sx = x;
-            sy = H - 1 - y;
-            break;
-        case 5:
-            sx = y;
-            sy = x;
-            break;
-        case 6:
-            sx = y;
-            sy = H - 1 - x;
-            break;
-        case 7:
-            sx = W - 1 - y;
-            sy = H - 1 - x;
-            break;
-        case 8:
-            sx = W - 1 - y;
-            sy = x;
-            break;
-        default:
-            sx = x;
-            sy = y;
-            break;
-    }
-}
-
 template <typename Pixel>
-void remapPixels(const QImage& source, QImage& target, int orientation, bool flipX, bool flipY) {
+void remapPixels(const QImage& source, QImage& target, ExifOrientation orientation, bool flipX,
+                 bool flipY) {
     const int W = source.width(), H = source.height();
     const int OW = target.width(), OH = target.height();
     for (int y = 0; y < OH; ++y) {
@@ -81,15 +45,16 @@ void remapPixels(const QImage& source, QImage& target, int orientation, bool fli
         for (int x = 0; x < OW; ++x) {
             const int tx = flipX ? OW - 1 - x : x;
             int sx, sy;
-            storedFromUpright(orientation, W, H, tx, ty, sx, sy);
+            orientation.storedFromUpright(tx, ty, W - 1, H - 1, sx, sy);
             out[x] = reinterpret_cast<const Pixel*>(source.constScanLine(sy))[sx];
         }
     }
 }
 
 // Orientation o applied to the picture, then mirrored in the new frame.
-PicturePtr remapped(const OutputPicture& picture, int orientation, bool flipX, bool flipY) {
-    const bool swap = orientation >= 5 && orientation <= 8;
+PicturePtr remapped(const OutputPicture& picture, ExifOrientation orientation, bool flipX,
+                    bool flipY) {
+    const bool swap = orientation.swap;
     const int OW = swap ? picture.height() : picture.width();
     const int OH = swap ? picture.width() : picture.height();
     PicturePtr out =
@@ -100,10 +65,6 @@ PicturePtr remapped(const OutputPicture& picture, int orientation, bool flipX, b
     else
         remapPixels<uint32_t>(picture.image, out->image, orientation, flipX, flipY);
     return out;
-}
-
-int inverseOrientation(int o) {
-    return o == 6 ? 8 : (o == 8 ? 6 : o);
 }
 
 int lmvFormatOf(const OutputPicture& picture) {
@@ -236,8 +197,8 @@ void makeOpaque(OutputPicture& picture) {
 }
 
 PicturePtr orientedPicture(const OutputPicture& picture, int orientation, bool invert) {
-    if (orientation < 1 || orientation > 8) orientation = 1;
-    return remapped(picture, invert ? inverseOrientation(orientation) : orientation, false, false);
+    const ExifOrientation o = ExifOrientation::of(orientation);
+    return remapped(picture, invert ? o.inverse() : o, false, false);
 }
 
 int bitsForDepthOption(int depth, int pictureBits) {
@@ -256,7 +217,8 @@ PicturePtr createFlipRotated90(const OutputPicture& picture, PlatformCropSetting
     PicturePtr out;
     if (turn.needCropRotate()) {
         static const int kTurnOrientation[4] = {1, 6, 3, 8};
-        out = remapped(picture, kTurnOrientation[quarterTurns], turn.bFlipX(), turn.bFlipY());
+        out = remapped(picture, ExifOrientation::of(kTurnOrientation[quarterTurns]), turn.bFlipX(),
+                       turn.bFlipY());
     } else {
         out = std::make_unique<OutputPicture>(picture);  // shares the pixels until written
     }

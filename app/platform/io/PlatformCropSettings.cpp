@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ExifOrientation.h"
+
 PlatformCropSettings::PlatformCropSettings(const LMVCropSettings* record) {
     if (!record) return;
     m_bFlipX = record->bFlipX;
@@ -88,47 +90,16 @@ std::unique_ptr<PlatformCropSettings> PlatformCropSettings::getCropSettingsForEX
     // coordinates (the same values as at pixel scale, for any picture size).
     (void)width;
     (void)height;
-    const float cx = crop->m_crop_center_x, cy = crop->m_crop_center_y;
-    float x = cx, y = cy;
-    switch (orientation) {
-        case 2:
-            x = 1.0f - cx;
-            y = cy;
-            break;
-        case 3:
-            x = 1.0f - cx;
-            y = 1.0f - cy;
-            break;
-        case 4:
-            x = cx;
-            y = 1.0f - cy;
-            break;
-        case 5:
-            x = cy;
-            y = cx;
-            break;
-        case 6:
-            x = cy;
-            y = 1.0f - cx;
-            break;
-        case 7:
-            x = 1.0f - cy;
-            y = 1.0f - cx;
-            break;
-        case 8:
-            x = 1.0f - cy;
-            y = cx;
-            break;
-        default:
-            break;
-    }
+    const ExifOrientation o = ExifOrientation::of(orientation);
+    float x, y;
+    o.storedFromUpright(crop->m_crop_center_x, crop->m_crop_center_y, 1.0f, 1.0f, x, y);
     result->m_crop_center_x = x;
     result->m_crop_center_y = y;
-    if (orientation >= 5) {
+    if (o.swap) {
         result->m_crop_w = crop->m_crop_h;
         result->m_crop_h = crop->m_crop_w;
     }
-    if (orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7) {
+    if (o.mirrors()) {
         if (result->m_crop_alpha == 90.0f)
             result->m_crop_alpha = 270.0f;
         else if (result->m_crop_alpha == 270.0f)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "LMVParamFields.h"
+#include "ProductProfile.h"
 
 // Identifier of a 3-D lookup table (a look); all zero means no table.
 typedef struct LMV_GUID {
@@ -31,10 +32,6 @@ enum { LMV_SELECTIVE_COLOR_RANGES = 8 };
 
 // The version a layer written by this program carries (LMVersion).
 constexpr int32_t kLMVParamsVersion = 6;
-
-// The product line whose defaults and strength rules a layer follows: the other line has
-// defaults of its own and keeps the face values out of the global strength.
-enum class ProductLine { Kestrum, Sorvel };
 
 // One layer, field by field as LMVParamFields.h lists them.
 typedef struct LMVParams {

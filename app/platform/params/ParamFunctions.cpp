@@ -66,29 +66,70 @@ bool isZeroGuid(const LMV_GUID& guid) {
     return guid == zeroGuid();
 }
 
+namespace {
+
+// A field of a group in the field table, as groupIsOn reads it.
+struct GroupMember {
+    const char* group;
+    const char* name;
+    size_t offset;
+    char type;         // B a switch, I an amount; the other types belong to no group
+    bool redEyeValue;  // on when 1
+};
+
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+#define LMV_GROUP_MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
+    GroupMember{#group, #name, offsetof(LMVParams, name), #type[0], sameText(#compare, "RedEye")},
+constexpr GroupMember kGroupMembers[] = {LMV_PARAM_FIELDS(LMV_GROUP_MEMBER)};
+#undef LMV_GROUP_MEMBER
+
+// The preset reader sets the group switches of a file without any from what is on in the
+// file, by a rule older than some fields of the table: these group fields mark nothing.
+// Skintone's switches give way to the automatic skin tone, which marks it instead.
+const char* const kNotMarking[] = {
+    "bToneWhitePoint", "bToneBlackPoint",      "iFinishPositiveContrast",  // Tone
+    "fbDepthVolumeOn",                                                     // Face
+    "skinDepthOn",     "skinToneCorrectionOn",                             // Skintone
+};
+
+// The groups that rule sets; the others (Finishing, SelectiveColor, BlackWhite) have nothing on.
+const char* const kMarkedGroups[] = {"Tone",       "Color",        "Details", "Face",
+                                     "Eyes",       "Skin",         "Makeup",  "Looks",
+                                     "Preprocess", "QuickCorrect", "Skintone"};
+
+bool listed(const char* const* begin, const char* const* end, const char* name) {
+    return std::any_of(begin, end, [name](const char* s) { return sameText(s, name); });
+}
+
+bool memberIsSet(const GroupMember& m, const LMVParams& p) {
+    const char* at = reinterpret_cast<const char*>(&p) + m.offset;
+    if (m.type == 'B') {
+        bool on;
+        std::memcpy(&on, at, sizeof on);
+        return on;
+    }
+    int32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return m.redEyeValue ? value == 1 : value != 0;
+}
+
+}  // namespace
+
 bool groupIsOn(const char* name, const LMVParams* p) {
-    if (!name || !p) return false;
-    const std::string group = name;
-    if (group == "Tone")
-        return p->contrastOn || p->exposureOn || p->lightDiffusionOn ||
-               p->bFinishPositiveContrast || p->bHighlightPreservation || p->bLocalContrast;
-    if (group == "Color")
-        return p->DCFOn || p->TCCOn || p->tintOn || p->bBuiltinOutLutVibrancy ||
-               p->bBuiltinInLutSky || p->bBuiltinInLutFoliage;
-    if (group == "Details") return p->noiseRemovalOn || p->sharpenOn;
-    if (group == "Face")
-        return p->fbTeethOn || p->fbFaceSlimOn || p->fbLipSharpOn || p->bPortraitLight;
-    if (group == "Eyes")
-        return p->redeye == 1 || p->fbEyeEnhanceOn || p->fbEyeEnlargeOn || p->fbEyeCirclesOn ||
-               p->fbCatchlightOn;
-    if (group == "Skin") return p->fbBlemishOn || p->fbSmoothOn || p->fbDeflashOn;
-    if (group == "Makeup") return p->fbBlushOn || p->fbSkinToningOn;
-    if (group == "Looks") return p->boutLUT;
-    if (group == "Preprocess") return p->binLUT || p->bPreprocessEV || p->bNeutralDensity;
-    if (group == "QuickCorrect") return p->iDeltaR != 0 || p->iDeltaG != 0 || p->iDeltaB != 0;
-    if (group == "Skintone")
-        return !p->bSkintoneAuto || p->iSkintoneAutoStrength != 0 || p->iSkintoneStrengthLut != 0 ||
-               p->iSkintoneStrengthExposure != 0;
+    if (!name || !p || !listed(std::begin(kMarkedGroups), std::end(kMarkedGroups), name))
+        return false;
+    // The automatic skin tone is resolved into the layer later: off, or with a strength, it
+    // leaves the group something to do.
+    if (sameText(name, "Skintone") && (!p->bSkintoneAuto || p->iSkintoneAutoStrength != 0))
+        return true;
+    for (const GroupMember& m : kGroupMembers)
+        if (sameText(m.group, name) &&
+            !listed(std::begin(kNotMarking), std::end(kNotMarking), m.name) && memberIsSet(m, *p))
+            return true;
     return false;
 }
 

@@ -64,7 +64,7 @@ LookNameCollisionDialog::LookNameCollisionDialog(Look* look, LookGroup* group, Q
     : QDialog(parent), m_ui(new Ui::PresetNameCollisionDialog), m_look(look), m_group(group) {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().colorGrading) {
         setWindowTitle(tr("Duplicated Look"));
         m_ui->label_1->setText(
             tr("There's a Look with the same name in that collection. Overwrite "

@@ -106,7 +106,7 @@ ColorWidget::ColorWidget(QWidget* parent)
     ui->comboBoxTint->addItems({tr("Minimum"), tr("Default"), tr("Stronger"), tr("Maximum")});
     WheelEventFilter::installOnDescendants(this, this);
 
-    const bool sorvel = Environment::isSorvel();
+    const bool corrective = Environment::productProfile().correctiveLook;
     // The reset button stays out of every enabler group: a filter would swallow its click.
     setGroupEnabler(header->getEnablerButton());
     addEnablerGroup({ui->vibrancyCheckBox, ui->label_2, ui->vibrancySlider, ui->vibrancySpinBox});
@@ -122,7 +122,7 @@ ColorWidget::ColorWidget(QWidget* parent)
                      ui->foliageEnhancementSpinBox, ui->foliageEnhancementSlider,
                      ui->comboBoxFoliage, ui->foliageEnhancementSpinBoxBrown,
                      ui->foliageEnhancementSliderBrown, ui->comboBoxFoliageBrown});
-    if (sorvel)
+    if (corrective)
         addEnablerGroup({ui->lutCheckBox, ui->lutLabel, ui->lutComboBox, ui->lutStrengthSlider,
                          ui->lutStrengthSpinBox, ui->lutStrengthLabel});
     else
@@ -135,8 +135,8 @@ ColorWidget::ColorWidget(QWidget* parent)
 
     setupChangedConnections();
     setupBindings();
-    setCorrectiveWidgetsVisible(sorvel);
-    if (sorvel) {
+    setCorrectiveWidgetsVisible(corrective);
+    if (corrective) {
         enableDevParams(true);
         ui->label_2->setText(tr("Color Contrast"));
         ui->label_6->setText(tr("Sky Toning"));
@@ -152,8 +152,8 @@ void ColorWidget::setupChangedConnections() {
     PanelWiring::reportToggles(this, {ui->vibrancyCheckBox, ui->fidelityCheckBox,
                                       ui->tintCorrectionCheckBox, ui->colorVibrancyCheckBox,
                                       ui->skyEnhancementCheckBox, ui->foliageEnhancementCheckBox});
-    const bool sorvel = Environment::isSorvel();
-    if (sorvel) PanelWiring::reportToggles(this, {ui->lutCheckBox});
+    const bool corrective = Environment::productProfile().correctiveLook;
+    if (corrective) PanelWiring::reportToggles(this, {ui->lutCheckBox});
     for (QComboBox* comboBox :
          {static_cast<QComboBox*>(ui->comboBoxSky), static_cast<QComboBox*>(ui->comboBoxFoliage),
           static_cast<QComboBox*>(ui->comboBoxFoliageBrown), ui->comboBoxTint,
@@ -168,7 +168,7 @@ void ColorWidget::setupChangedConnections() {
         this, {ui->vibrancySpinBox, ui->tintCorrectionSpinBox, ui->fidelitySpinBox,
                ui->colorVibrancySpinBox, ui->skyEnhancementSpinBox, ui->foliageEnhancementSpinBox,
                ui->foliageEnhancementSpinBoxBrown});
-    if (sorvel) {
+    if (corrective) {
         PanelWiring::reportQueued(this, {ui->lutStrengthSlider});
         PanelWiring::reportQueued(this, {ui->lutStrengthSpinBox});
     }
@@ -199,7 +199,7 @@ void ColorWidget::setupBindings() {
               &LMVParams::iBuiltinInLutFoliageBrown)
         .storedFromSlider();
     // The corrective look is the other product line's.
-    if (Environment::isSorvel())
+    if (Environment::productProfile().correctiveLook)
         bindings()
             .bind(ui->lutCheckBox, &LMVParams::binLUT)
             .bind(ui->lutStrengthSpinBox, ui->lutStrengthSlider, &LMVParams::iInLUTstrength);
@@ -248,7 +248,7 @@ void ColorWidget::fillParams(QLMVParams* stack) {
         p.guidBuiltinInlutFoliageGreen = currentGuid(ui->comboBoxFoliage, kGuidRole);
         p.guidBuiltinInlutFoliageBrown = currentGuid(ui->comboBoxFoliageBrown, kGuidRole);
     }
-    if (Environment::isSorvel() && p.binLUT) {
+    if (Environment::productProfile().correctiveLook && p.binLUT) {
         p.bGroupPreprocess = true;
         p.inLUT = currentGuid(ui->lutComboBox, Qt::UserRole);
     }
@@ -272,7 +272,7 @@ void ColorWidget::readParams(const QLMVParams* stack) {
     selectGuid(ui->comboBoxSky, p.guidBuiltinInlutSky, -1);
     selectGuid(ui->comboBoxFoliage, p.guidBuiltinInlutFoliageGreen, 0);
     selectGuid(ui->comboBoxFoliageBrown, p.guidBuiltinInlutFoliageBrown, 0);
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().correctiveLook) {
         const QModelIndex found =
             p.inLUT == zeroGuid()
                 ? QModelIndex()

@@ -44,7 +44,7 @@ SmartEditingWidget::SmartEditingWidget(QWidget* parent)
                      ui->dynamicWBSlider, ui->dynamicWBSpinBox});
 
     QString scene;
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().smartEditing) {
         scene = tr("Smart Editing Selection");
         ui->AIGroupLabel->setText(tr("Smart Editing"));
         ui->dynamicLabel->setText(tr("Enhance"));
@@ -73,7 +73,8 @@ void SmartEditingWidget::setupChangedConnections() {
     connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, this, [this] { emit changed(false); });
     connect(ui->aiSkinCheckBox, &QAbstractButton::toggled, ui->aiSkinCheckBox,
             [this](bool checked) {
-                if (!Environment::isSorvel()) emit requestRootOrSubcategoryPreset(!checked, 1);
+                if (!Environment::productProfile().smartEditing)
+                    emit requestRootOrSubcategoryPreset(!checked, 1);
             });
 }
 
@@ -86,7 +87,7 @@ void SmartEditingWidget::setupBindings() {
         .sliderDefault(100);
     // The skin row is the automatic skin tone in the other product line; here it is the dark
     // skin correction, stored only while the photograph has dark skin (postApply).
-    if (Environment::isSorvel())
+    if (Environment::productProfile().smartEditing)
         bindings()
             .bind(ui->aiSkinCheckBox, &LMVParams::bSkintone)
             .bind(ui->aiSkinSpinBox, ui->aiSkinSlider, &LMVParams::iSkintoneAutoStrength);
@@ -115,7 +116,7 @@ void SmartEditingWidget::readParams(const QLMVParams* stack) {
 }
 
 void SmartEditingWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
-    if (!detector || Environment::isSorvel()) return;
+    if (!detector || Environment::productProfile().smartEditing) return;
     SignalBlock block(this);
     const bool darkSkin = detector->isDarkSkin;
     ui->aiSkinCheckBox->setEnabled(darkSkin);
@@ -129,7 +130,7 @@ void SmartEditingWidget::postApply(QLMVParams* stack, LMVDetector* detector) {
 void SmartEditingWidget::showPresets(QSharedPointer<Preset> current,
                                      QSharedPointer<Preset> aiPicked) {
     if (!current && !aiPicked) return;
-    const bool sorvel = Environment::isSorvel();
+    const bool smart = Environment::productProfile().smartEditing;
     if (!aiPicked) {
         ui->sceneLabel->hide();
         ui->detectToolButton->setEnabled(true);
@@ -138,10 +139,10 @@ void SmartEditingWidget::showPresets(QSharedPointer<Preset> current,
         if (aiPicked->group) root = aiPicked->group->rootCategoryPreset(aiPicked);
         // A preset's name is the user's text: it must not become markup.
         showScene((root ? root->name() : QString()).toHtmlEscaped());
-        if (!sorvel) ui->sceneLabel->show();
+        if (!smart) ui->sceneLabel->show();
         ui->detectToolButton->setEnabled(current != aiPicked);
     }
-    if (!sorvel && current) {
+    if (!smart && current) {
         const bool older = current->version < 6;
         PanelWiring::setVisible(
             {ui->aiSkinCheckBox, ui->aiSkinSlider, ui->aiSkinSpinBox, ui->skinToneLabel}, older);
@@ -150,7 +151,7 @@ void SmartEditingWidget::showPresets(QSharedPointer<Preset> current,
 
 void SmartEditingWidget::showSDFrame(bool show) {
     ui->sdFrame->setVisible(show);
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().smartEditing) {
         PanelWiring::setVisible({ui->sceneLabel, ui->detectToolButton, ui->spacerFrame}, false);
     } else {
         ui->detectToolButton->setVisible(show);

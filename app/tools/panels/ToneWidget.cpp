@@ -113,7 +113,7 @@ ToneWidget::ToneWidget(QWidget* parent)
     setupChangedConnections();
     setupBindings();
 
-    if (Environment::isSorvel()) {
+    if (Environment::productProfile().toneWhiteBlackPoint) {
         auto* grid = ui->gridLayout;
         QWidget* const superContrast[] = {ui->localContrastCheckBox, ui->localContrastLabel,
                                           ui->localContrastSlider, ui->localContrastSpinBox};
@@ -123,7 +123,6 @@ ToneWidget::ToneWidget(QWidget* parent)
             grid->addWidget(superContrast[column], 7, column);
             grid->addWidget(diffusion[column], 8, column);
         }
-        ui->autoExposureWarningLabel->hide();
         ui->highContrastButton->setText(tr("Contrast"));
         ui->highDefButton->setText(tr("Definition"));
     } else {
@@ -276,7 +275,7 @@ void ToneWidget::readParams(const QLMVParams* stack) {
         ui->autoExposureWarningLabel->hide();
     } else {
         doDisableBASS();
-        ui->autoExposureWarningLabel->setVisible(!Environment::isSorvel());
+        ui->autoExposureWarningLabel->setVisible(Environment::productProfile().autoExposureWarning);
     }
     PanelWiring::setEnabled({ui->minSlider, ui->minSpinBox, ui->maxSlider, ui->maxSpinBox},
                             limitsEditable);
