@@ -230,9 +230,8 @@ TEST(CropPresetSync, OutsideEditsReloadOnlyWhileWatching) {
     const QList<SharedCropPreset> first = s.registry.presets();
     // Before the start delay a change is lost.
     writeFile(s.folder + "/early.crop", presetXml("Early"));
-    QTest::qWait(60);
-    EXPECT_EQ(reloaded.count(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.sync.isWatching(); }, 2000));
+    EXPECT_EQ(reloaded.count(), 0);
     writeFile(s.folder + "/outside.crop", presetXml("Outside"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 3000));
     EXPECT_EQ(s.userNames(), (QStringList{"Early", "Outside"}));

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 namespace docs_test {
@@ -28,10 +29,11 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     app();
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;  // checks the condition at least every few milliseconds
+    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

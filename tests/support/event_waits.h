@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -22,16 +23,31 @@
 
 namespace test_support {
 
-// Runs the event loop until the condition holds or the time is up; returns the condition.
+// Runs the event loop until the condition holds or the time is up; returns the condition. The
+// condition is checked after every event and at least every few milliseconds, for conditions
+// that other threads make true.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > qint64(timeoutMs) * LMV_TEST_WAIT_SCALE) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Runs the event loop until no single-shot timer of the object and its children is running: the
+// delayed work they stand for has run (or was dropped).
+inline bool waitForTimers(const QObject* object, int timeoutMs = 20000) {
+    return waitUntil(
+        [object] {
+            for (const QTimer* timer : object->findChildren<QTimer*>())
+                if (timer->isActive() && timer->isSingleShot()) return false;
+            return true;
+        },
+        timeoutMs);
 }
 
 // Lets queued events run for a short while.

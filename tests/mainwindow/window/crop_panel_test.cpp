@@ -301,17 +301,15 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
     const QRectF photo = overlay->imageRect();
     for (int turn = 1; turn <= 4; ++turn) {
         panel->rotateAction()->trigger();
-        QTest::qWait(50);
-        EXPECT_TRUE(over()) << "turn " << turn << ": " << overlay->pos().y() << ", "
-                            << overlay->width() << " of " << viewport->width();
+        EXPECT_TRUE(waitFor(over)) << "turn " << turn << ": " << overlay->pos().y() << ", "
+                                   << overlay->width() << " of " << viewport->width();
     }
     EXPECT_EQ(overlay->imageRect(), photo);
     QAction* undo = window->form()->undoButton->defaultAction();
     for (int step = 1; step <= 4; ++step) {
         undo->trigger();
-        QTest::qWait(50);
-        EXPECT_TRUE(over()) << "undo " << step << ": " << overlay->pos().y() << ", "
-                            << overlay->width() << " of " << viewport->width();
+        EXPECT_TRUE(waitFor(over)) << "undo " << step << ": " << overlay->pos().y() << ", "
+                                   << overlay->width() << " of " << viewport->width();
     }
     EXPECT_EQ(overlay->imageRect(), photo);
 }

@@ -172,7 +172,7 @@ TEST_F(WindowTest, PagingOnBeforeAPageLoadedStartsTheNextAtOnce) {
                                  leftLoadedFirst = left->loadStatus() == LmvImage::Synced;
                          });
     files->setCurrentFileIndex(25);
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     files->setCurrentFileIndex(20);
     ASSERT_TRUE(waitFor([&] { return loadedPages.size() >= 2; }, 60000));
     QObject::disconnect(watch);

@@ -126,7 +126,7 @@ protected:
             const int steps = undo->count();
             QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
             c.prepare(panel, slider);
-            QTest::qWait(0);
+            QCoreApplication::processEvents();
             // What the preparation stored is corrected before the drag starts.
             if (undo->count() != steps) ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
             QTest::qWait(300);
@@ -190,7 +190,7 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
             sendMove(slider, x, y);
         }
         QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
     }));
     EXPECT_NE(c.field(*image->preset()->params(0)), fieldBefore);
     EXPECT_EQ(undo->count(), steps + 1) << "one drag, one undo step";
@@ -228,7 +228,7 @@ TEST_P(PanelClickTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
             sendMove(slider, x, y);
         }
         QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
     }));
     EXPECT_NE(slider->value(), valueBefore);
     EXPECT_EQ(undo->count(), steps + 1) << "the jump and the drag after it are one undo step";

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 namespace save_test {
 
@@ -32,10 +33,11 @@ QByteArray readFile(const QString& path) {
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;  // checks the condition at least every few milliseconds
+    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
