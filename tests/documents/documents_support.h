@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
-#include <QTimer>
 #include <functional>
 
 namespace docs_test {
@@ -29,11 +28,10 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     app();
     QElapsedTimer timer;
     timer.start();
-    QTimer wake;  // checks the condition at least every few milliseconds
-    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }

@@ -16,7 +16,6 @@
 #include "CropWidgetV2.h"
 #include "GlobalOperationsManager.h"
 #include "ImageArea.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
@@ -111,7 +110,7 @@ TEST_F(WindowTest, CropModeWorksAfterEveryViewSequence) {
     ASSERT_TRUE(waitForShown(first));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == first; }));
 
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
     ASSERT_TRUE(panel);
@@ -203,7 +202,7 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
     auto* ratios = panel->findChild<QComboBox*>(QStringLiteral("aspectRatioComboBox"));
@@ -289,7 +288,7 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    window->form()->modeButtonEdit->click();
+    WindowParts(window)->modeButtonEdit->click();
     auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
     panel->findChild<QPushButton*>(QStringLiteral("showCropButton"))->click();
     CropOverlay* overlay = panel->cropOverlay();
@@ -305,7 +304,7 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
                                    << overlay->width() << " of " << viewport->width();
     }
     EXPECT_EQ(overlay->imageRect(), photo);
-    QAction* undo = window->form()->undoButton->defaultAction();
+    QAction* undo = WindowParts(window)->undoButton->defaultAction();
     for (int step = 1; step <= 4; ++step) {
         undo->trigger();
         EXPECT_TRUE(waitFor(over)) << "undo " << step << ": " << overlay->pos().y() << ", "

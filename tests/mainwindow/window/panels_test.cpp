@@ -366,24 +366,25 @@ TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
 
 TEST_F(WindowTest, EveryRegisteredPanelStandsInItsPlaceAndIsWalkedInReadOrder) {
     LMVMainWindow* window = makeWindow({});
-    Ui::MainWindow* form = window->form();
+    WindowParts form(window);
+    // The form's own list of the panels it made, in the order the window walks them.
+    const QList<ParameterPanel*>& walked = window->form()->parameterPanels;
     const std::map<PanelPlace::Tab, QWidget*> places = {
         {PanelPlace::RightBar, form->right_toolbar},
         {PanelPlace::EditTab, form->scrollAreaWidgetContentsEdit},
         {PanelPlace::RetouchTab, form->scrollAreaWidgetContentsRetouch},
         {PanelPlace::LooksTab, form->scrollAreaWidgetContentsLooks}};
-    ASSERT_EQ(form->parameterPanels.size(), int(panelRegistry().size()));
+    ASSERT_EQ(walked.size(), int(panelRegistry().size()));
     for (const PanelEntry& entry : panelRegistry()) {
         SCOPED_TRACE(entry.name);
         auto* panel = window->findChild<ParameterPanel*>(QLatin1String(entry.name));
         ASSERT_TRUE(panel);
-        EXPECT_TRUE(form->parameterPanels.contains(panel));
+        EXPECT_TRUE(walked.contains(panel));
         EXPECT_EQ(panel->parentWidget(), places.at(entry.place.tab));
         EXPECT_EQ(panel->place().readOrder, entry.place.readOrder);
     }
-    for (int i = 1; i < form->parameterPanels.size(); ++i)
-        EXPECT_LT(form->parameterPanels[i - 1]->place().readOrder,
-                  form->parameterPanels[i]->place().readOrder);
-    EXPECT_EQ(form->parameterPanels.first()->objectName(), QStringLiteral("smartEditingWidget"));
-    EXPECT_EQ(form->parameterPanels.last()->objectName(), QStringLiteral("aicolorWidget"));
+    for (int i = 1; i < walked.size(); ++i)
+        EXPECT_LT(walked[i - 1]->place().readOrder, walked[i]->place().readOrder);
+    EXPECT_EQ(walked.first()->objectName(), QStringLiteral("smartEditingWidget"));
+    EXPECT_EQ(walked.last()->objectName(), QStringLiteral("aicolorWidget"));
 }

@@ -22,7 +22,6 @@
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "ImageArea.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
@@ -61,7 +60,7 @@ TEST_F(WindowTest, AZoomButtonStepsOnceAndAZoomedRegionStopsAtTheLargestZoom) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     SingleImageArea* area = ui->pageGridView->pageItems().first()->singleArea();
     ASSERT_TRUE(area);
     const double dpr = area->devicePixelRatioF();
@@ -118,7 +117,7 @@ TEST_F(WindowTest, TheWheelOverTheSideBarScrollsItAndMovesOnlyAFocusedControl) {
     window->show();
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     // Every panel of the first tab open, so that the column is taller than the window.
     QWidget* page = ui->toolTabWidget->currentWidget();
@@ -175,7 +174,7 @@ TEST_F(WindowTest, TheModesShowTheToolsOfTheirTableAndCropModeSwapsTheSaveButton
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     CropWidgetV2* crop = ui->cropWidgetV2;
     ASSERT_TRUE(crop);
     auto* showCrop = crop->findChild<QPushButton*>(QStringLiteral("showCropButton"));
@@ -222,7 +221,7 @@ TEST_F(WindowTest, TheGlobalStrengthIsInTheRightBarOrFloatsAtTheTopRightWhileThe
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* floating = window->findChild<FloatingWidget*>();
     ASSERT_TRUE(floating);
     ASSERT_TRUE(ui->strengthWidget);
@@ -257,7 +256,7 @@ TEST_F(WindowTest, OpenPanelsScrollInTheirTabNotTheWholeRightBar) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     ui->toolTabWidget->setCurrentIndex(0);
     for (ToolHeaderWidget* header :
@@ -297,7 +296,7 @@ TEST_F(WindowTest, EveryModeFits1280x720AndSimpleModeFits1024x768) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* showCrop = ui->cropWidgetV2->findChild<QPushButton*>(QStringLiteral("showCropButton"));
     ASSERT_TRUE(showCrop);
     const auto fits = [&](QSize room, const std::string& where) {
@@ -337,7 +336,7 @@ TEST_F(WindowTest, DualViewRefitsAfterAModeSwitchAndAWindowResize) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->doubleViewButton->click();
     QApplication::processEvents();
     const auto halves = [&] {
@@ -373,7 +372,7 @@ TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* showCrop = ui->cropWidgetV2->findChild<QPushButton*>(QStringLiteral("showCropButton"));
     ASSERT_TRUE(showCrop);
     auto fits = [&](const char* where) {
