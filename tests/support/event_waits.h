@@ -23,17 +23,14 @@
 
 namespace test_support {
 
-// Runs the event loop until the condition holds or the time is up; returns the condition. The
-// condition is checked after every event and at least every few milliseconds, for conditions
-// that other threads make true.
+// Runs the event loop until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
-    QTimer wake;
-    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > qint64(timeoutMs) * LMV_TEST_WAIT_SCALE) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QThread>
-#include <QTimer>
 
 namespace save_test {
 
@@ -33,11 +32,10 @@ QByteArray readFile(const QString& path) {
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    QTimer wake;  // checks the condition at least every few milliseconds
-    wake.start(2);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }
