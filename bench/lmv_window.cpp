@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -661,7 +662,7 @@ private:
         clock.restart();
         cpu = cpuMs();
         m_stalls.start();
-        on_actionSaveAll_triggered();
+        findChild<QAction*>(QStringLiteral("actionSaveAll"))->trigger();
         spinUntil([&] { return openFileManager()->images().isEmpty(); }, 600000);
         result("job_save_ms", clock.elapsed());
         result("stall_job_save_ms", m_stalls.longestMs());

@@ -119,71 +119,18 @@ signals:
     void pageLoaded(QList<SharedLmvImage> imagesOnPage);
 
 public slots:
-    void showPage(QList<SharedLmvImage> images);
-    void updateProgressIndicator(int iCur, int iTotal);
+    // Parameters changed in a panel: stored into the current image as one undoable change.
     void on_settingsChanged(bool moving);
     void on_settingsChanged();
-    void on_uberChanged(int value, bool moving);
-    // The floating panel's look strength, stored as layer 0's look strength.
-    void on_looksStrengthChanged(int value, bool moving);
-    void activeImageAreaChanged(int idxOnPage, ImageArea* newArea, ImageArea* oldArea);
     void on_activeImageArea_zoomChanged(float zoom);
-    void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
-    void on_applyProgress(int current, int total);
-    void doLowResPostApply(SharedLmvImage image);
-    void mainCancelClicked();
-    void mainApplyClicked();
-
-    void on_actionOpen_triggered();
-    void on_actionReopenAllPhotos_triggered();
-    void on_actionClose_triggered();
-    void on_actionCloseAll_triggered();
-    void openByImagePath(int index);
-    void downloadFileByIndex(int index);
-
-    void on_actionSave_triggered();
-    void on_actionSaveAs_triggered();
-    void on_actionSaveAll_triggered();
-    void on_closeAndSaveButton_clicked();
-
-    void on_modeButtonSimple_clicked();
-    void on_modeButtonEdit_clicked();
-    void on_learnButton_clicked();
     void on_leftToolBarToggled(bool visible);
     void on_rightToolBarToggled(bool visible);
-
-    void selectColor(bool checked);
-    void colorSelected(int hue, int saturation, int lightness);
-    void on_toggleQuickCorrectButton_toggled(bool checked);
-    void on_actionCopySettings_triggered();
-    void on_actionPasteSettings_triggered();
-    void on_aboutButton_clicked();
-    void reportManualClipartSpecimen(SharedLmvImage image);
-    void appEventTriggered(std::string category, std::string name);
-    void appNumEventTriggered(std::string category, std::string name, double value);
-    void appTxtEventTriggered(std::string category, std::string name, std::string text);
-    void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
-
-    // Presets from the window.
-    void savePreset();
-    void updatePreset(QSharedPointer<Preset> preset);
-    void requestRootOrSubcategoryPreset(bool root, int subCategory);
-    void onExportToAPI(QSharedPointer<Preset> preset);
+    // Desktop file-open events: the paths of one batch open together 100 ms after the first.
+    void openFile(QString& fileName);
+    void saveFiles(QList<SharedLmvImage> images, bool forceDialog = false);
     // The RAW editor hand-off.
     void openRawEditor(QList<SharedLmvImage> images);
     void openRawEditor(QList<SharedLmvImage> images, SharedLmvImage current);
-    // Printing and Help.
-    void on_actionPrint_triggered();
-    void on_actionUserManual_triggered();
-    void on_actionGetSupport_triggered();
-    void on_actionSendDebuggingData_triggered();
-    void on_actionAbout_triggered();
-    // Desktop file-open events: the paths of one batch open together 100 ms after the first.
-    void openFile(QString& fileName);
-    void slotApplyActivated();
-    void slotCancelActivated();
-    void saveFiles(QList<SharedLmvImage> images, bool forceDialog = false);
-    void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
     // Batch job mode.
     void handleJobOpening(QStringList paths);
     void configureJob(QString folder);
@@ -293,6 +240,63 @@ protected:
     int uberShown(const SharedLmvImage& image) const;
 
 private:
+    // Handlers of the form's commands and of the window's parts, connected in the window's own
+    // files.
+    void showPage(QList<SharedLmvImage> images);
+    void updateProgressIndicator(int iCur, int iTotal);
+    void on_uberChanged(int value, bool moving);
+    // The floating panel's look strength, stored as layer 0's look strength.
+    void on_looksStrengthChanged(int value, bool moving);
+    void activeImageAreaChanged(int idxOnPage, ImageArea* newArea, ImageArea* oldArea);
+    void on_histogramClippingChanged(bool bShowWhitesClipping, bool bShowBlacksClipping);
+    void on_applyProgress(int current, int total);
+    void doLowResPostApply(SharedLmvImage image);
+    void mainCancelClicked();
+    void mainApplyClicked();
+
+    void on_actionOpen_triggered();
+    void on_actionReopenAllPhotos_triggered();
+    void on_actionClose_triggered();
+    void on_actionCloseAll_triggered();
+    void openByImagePath(int index);
+    void downloadFileByIndex(int index);
+
+    void on_actionSave_triggered();
+    void on_actionSaveAs_triggered();
+    void on_actionSaveAll_triggered();
+    void on_closeAndSaveButton_clicked();
+
+    void on_modeButtonSimple_clicked();
+    void on_modeButtonEdit_clicked();
+    void on_learnButton_clicked();
+
+    void selectColor(bool checked);
+    void colorSelected(int hue, int saturation, int lightness);
+    void on_toggleQuickCorrectButton_toggled(bool checked);
+    void on_actionCopySettings_triggered();
+    void on_actionPasteSettings_triggered();
+    void on_aboutButton_clicked();
+    void reportManualClipartSpecimen(SharedLmvImage image);
+    void appEventTriggered(std::string category, std::string name);
+    void appNumEventTriggered(std::string category, std::string name, double value);
+    void appTxtEventTriggered(std::string category, std::string name, std::string text);
+    void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
+
+    // Presets from the window.
+    void savePreset();
+    void updatePreset(QSharedPointer<Preset> preset);
+    void requestRootOrSubcategoryPreset(bool root, int subCategory);
+    void onExportToAPI(QSharedPointer<Preset> preset);
+    // Printing and Help.
+    void on_actionPrint_triggered();
+    void on_actionUserManual_triggered();
+    void on_actionGetSupport_triggered();
+    void on_actionSendDebuggingData_triggered();
+    void on_actionAbout_triggered();
+    void slotApplyActivated();
+    void slotCancelActivated();
+    void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
+
     void loadBuiltInPresets();
     // The presets panel (MainWindowPresetsPanel.cpp): bound to the registry once, to each
     // current image on connectCurrentImage, and showing the image's presets.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "../support/address_space_cap.h"
 #include "../support/hostile_files.h"
+#include "../support/poll_until.h"
 #include "AISearchMark.h"
 #include "ILMVAIEngine.h"
 #include "face_landmarks.h"
@@ -802,10 +804,8 @@ TEST_F(Engine, KeptCascadesGoOnceSearchesStop) {
     lmvfaces::releaseModels();
     const auto first = lmvfaces::cascadeDetections(grey, 20);
     EXPECT_GE(lmvfaces::keptCascades(), 1u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (lmvfaces::keptCascades() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(lmvfaces::keptCascades(), 0u);
+    EXPECT_TRUE(test_support::pollUntil([] { return lmvfaces::keptCascades() == 0; },
+                                        std::chrono::seconds(30)));
     EXPECT_EQ(lmvfaces::cascadeDetections(grey, 20), first);
     EXPECT_FALSE(first.empty());
 }
@@ -891,13 +891,17 @@ TEST_F(Engine, FaceModelsLetGoAreReadAgainWithTheSameAnswers) {
 
     std::vector<std::vector<int32_t>> answers(3);
     std::vector<std::thread> threads;
+    std::atomic<int> detected{0};
     for (auto& answer : answers)
-        threads.emplace_back([&, copy = rgb.clone()] { answer = detect(copy); });
-    threads.emplace_back([] {
-        for (int i = 0; i < 20; ++i) {
-            lmvfaces::releaseModels();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        threads.emplace_back([&, copy = rgb.clone()] {
+            answer = detect(copy);
+            ++detected;
+        });
+    // Releases the models again and again for as long as the detections run.
+    threads.emplace_back([&] {
+        do lmvfaces::releaseModels();
+        while (
+            !test_support::pollUntil([&] { return detected == 3; }, std::chrono::milliseconds(2)));
     });
     for (std::thread& t : threads) t.join();
     for (const auto& answer : answers) EXPECT_EQ(answer, first);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/poll_until.h"
+
 namespace {
 
 // Items handed out one at a time to whichever run asks next, each done exactly once.
@@ -68,18 +70,23 @@ TEST(SearchPool, SharedWorkIsDoneOnceByTheCallerAndTheKeptThreads) {
 TEST(SearchPool, AFailingRunIsRethrownAfterTheOthersEnded) {
     const lmvfaces::SearchHelpers& pool = lmvfaces::searchPool();
     std::atomic<int> running{0}, started{0};
+    std::atomic<bool> failed{false};
     EXPECT_THROW(pool.share(3,
                             [&] {
                                 ++running;
                                 const int mine = started++;
                                 // Until a kept thread has joined in (the caller's run first).
-                                const auto until =
-                                    std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                                while (started < 2 && std::chrono::steady_clock::now() < until)
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                test_support::pollUntil([&] { return started >= 2; },
+                                                        std::chrono::seconds(5));
+                                if (mine == 1) {
+                                    --running;
+                                    failed = true;
+                                    throw std::runtime_error("run failed");
+                                }
+                                // The others are still running when that run fails.
+                                test_support::pollUntil([&] { return failed.load(); },
+                                                        std::chrono::seconds(5));
                                 --running;
-                                if (mine == 1) throw std::runtime_error("run failed");
                             }),
                  std::runtime_error);
     EXPECT_EQ(running.load(), 0);

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -275,11 +277,16 @@ TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The output folder is watched, so that the partial file is seen the moment it appears.
+    ASSERT_EQ(mkdir(outDir.c_str(), 0755), 0);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, outDir.c_str(), IN_CREATE), 0);
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     bool caught = false;
-    for (int i = 0; i < 600000 && !caught; ++i) {
+    for (int turn = 0; turn < 600 && !caught; ++turn) {
         if (access(part.c_str(), F_OK) == 0) {
             kill(pid, SIGKILL);
             caught = true;
@@ -287,9 +294,16 @@ TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
             pid = -1;
             break;
         } else {
-            usleep(100);
+            // Until something is made in the folder, or a while passed to look at the run.
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 100) > 0) {
+                char events[4096];
+                while (read(watch, events, sizeof events) > 0) {
+                }
+            }
         }
     }
+    close(watch);
     if (pid > 0) {
         if (!caught) kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

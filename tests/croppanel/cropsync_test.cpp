@@ -1,11 +1,13 @@
 // The crop preset registry and the folder synchronizer, in a temporary folder with short delays.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "CropPresetFileSystemSynchronizer.h"
 #include "CropPresetManager.h"
@@ -224,15 +226,29 @@ TEST(CropPresetSync, ReadOnlyTouchesNoFile) {
     EXPECT_TRUE(filesIn(s.folder).isEmpty());
 }
 
+// Delivers the watcher's notices of what was written so far and waits for the quiet period after
+// the synchronizer's own writes to end.
+bool settle(const CropPresetFileSystemSynchronizer& sync) {
+    QCoreApplication::processEvents();
+    const bool done = QTest::qWaitFor(
+        [&sync] {
+            for (const QTimer* timer : sync.findChildren<QTimer*>())
+                if (timer->isActive()) return false;
+            return true;
+        },
+        10000);
+    QCoreApplication::processEvents();
+    return done;
+}
+
 TEST(CropPresetSync, OutsideEditsReloadOnlyWhileWatching) {
     Synced s;
     QSignalSpy reloaded(&s.registry, &CropPresetManager::presetsChanged);
     const QList<SharedCropPreset> first = s.registry.presets();
     // Before the start delay a change is lost.
     writeFile(s.folder + "/early.crop", presetXml("Early"));
-    QTest::qWait(60);
-    EXPECT_EQ(reloaded.count(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.sync.isWatching(); }, 2000));
+    EXPECT_EQ(reloaded.count(), 0);
     writeFile(s.folder + "/outside.crop", presetXml("Outside"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 3000));
     EXPECT_EQ(s.userNames(), (QStringList{"Early", "Outside"}));
@@ -246,9 +262,8 @@ TEST(CropPresetSync, OwnWritesAreNotReloaded) {
     s.sync.setDelays(150, 1000);
     QSignalSpy reloaded(&s.registry, &CropPresetManager::presetsChanged);
     s.registry.appendPreset(named("Own"));
-    QTest::qWait(50);
     writeFile(s.folder + "/within-quiet.crop", presetXml("Quiet"));  // lost as well
-    QTest::qWait(1250);
+    ASSERT_TRUE(settle(s.sync));
     EXPECT_EQ(reloaded.count(), 0);
     writeFile(s.folder + "/later.crop", presetXml("Later"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 3000));
@@ -262,7 +277,7 @@ TEST(CropPresetSync, StopDuringTheStartDelayChangesNothingAndWatchLoadsAgain) {
     EXPECT_FALSE(s.sync.isWatching());
     QSignalSpy reloaded(&s.registry, &CropPresetManager::presetsChanged);
     writeFile(s.folder + "/x.crop", presetXml("X"));
-    QTest::qWait(200);
+    ASSERT_TRUE(settle(s.sync));
     EXPECT_EQ(reloaded.count(), 0);
     s.sync.watch();
     EXPECT_EQ(reloaded.count(), 1);

@@ -252,7 +252,7 @@ TEST(HsbEditor, GivenColoursShowAsHueSaturationAndValueWithoutReporting) {
         HsbColorWidget editor;
         QSignalSpy spy(&editor, &HsbColorWidget::currentColorChanged);
         editor.setCurrentColor(c.color);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(sliders(editor), c.shown) << c.color.name().toStdString();
         EXPECT_EQ(spins(editor), c.shown) << c.color.name().toStdString();
         EXPECT_EQ(editor.currentColor(), c.color);
@@ -311,7 +311,7 @@ TEST(HsbEditor, DraggingASliderReportsEachStepAsMoving) {
     EXPECT_EQ(editor.form()->sSpinBox->value(), 80);
     EXPECT_EQ(editor.currentColor(), QColor::fromHsv(200, 80, 100));
     s->setSliderDown(false);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 3);
 }
 
@@ -325,7 +325,7 @@ TEST(HsbEditor, TypedValuesReportAfterTheSliderTookThem) {
     QTest::keyClicks(b, "120");
     EXPECT_EQ(editor.form()->bSlider->value(), 120);
     EXPECT_EQ(spy.count(), 0);  // queued: one turn of the event loop later
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     ASSERT_FALSE(spy.isEmpty());
     EXPECT_EQ(spy.last()[0].value<QColor>(), QColor::fromHsv(30, 100, 120));
     EXPECT_TRUE(spy.last()[1].toBool());

@@ -316,7 +316,7 @@ TEST(MakeupPanel, ReportsUserChangesAndDropsTheChosenPresetExceptForTheEnabler) 
     s.bGroupMakeup = s.fbSkinToningOn = s.fbBlushOn = true;
     s.fbSkinToningMode = 0;
     read(panel, s);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(deactivated.count(), 0);
     EXPECT_FALSE(panel.signalsBlocked());
@@ -340,7 +340,7 @@ TEST(MakeupPanel, ReportsUserChangesAndDropsTheChosenPresetExceptForTheEnabler) 
         deactivated.clear();
         step.act();
         EXPECT_EQ(changed.count(), step.queued ? 0 : 1) << step.what;
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         ASSERT_EQ(changed.count(), 1) << step.what;
         EXPECT_EQ(changed.first().at(0).toBool(), step.moving) << step.what;
         EXPECT_EQ(deactivated.count(), step.deactivates ? 1 : 0) << step.what;

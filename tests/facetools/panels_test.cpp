@@ -345,7 +345,7 @@ TEST(FacePanels, ChangeReporting) {
     QLMVParams in(1);
     in.params[0] = s;
     panel.readParams(&in);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(panel.signalsBlocked());
 
@@ -358,7 +358,7 @@ TEST(FacePanels, ChangeReporting) {
 
     emit ui.smoothSlider->valueChanged(70, true);
     EXPECT_EQ(changed.count(), 0);  // queued
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     ASSERT_EQ(changed.count(), 1);
     EXPECT_TRUE(changed.takeFirst().at(0).toBool());
     EXPECT_EQ(ui.smoothSpinBox->value(), 70);  // followed silently
@@ -369,7 +369,7 @@ TEST(FacePanels, ChangeReporting) {
     ui.shineSlider->setValue(10);
     ui.shineSlider->resize(136, 20);
     QTest::mouseDClick(ui.shineSlider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(ui.shineSlider->value(), 50);
     EXPECT_EQ(ui.shineSpinBox->value(), 50);
     ASSERT_GE(changed.count(), 1);

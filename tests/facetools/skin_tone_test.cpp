@@ -230,7 +230,7 @@ TEST_F(SkinTone, DeveloperStrengthEditsSwitchToManual) {
     emit ui().lutStrengthSpinBox->valueChanged(20, true);
     EXPECT_TRUE(ui().SkinToneAutoOff->isChecked());
     EXPECT_EQ(changed.count(), 1);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 2);  // once at once, once queued
     EXPECT_TRUE(changed.at(1).at(0).toBool());
 }

@@ -245,7 +245,7 @@ TEST_F(FilmStrip, PreviewPopsUpAboveAnotherItemAfterOneSecond) {
     QLabel* popup = strip->previewLabel();
 
     moveTo(viewport, itemRect(0).center());
-    QTest::qWait(1300);
+    ASSERT_TRUE(waitForTimers(strip.get()));
     EXPECT_FALSE(popup->isVisible()) << "the current item";
 
     moveTo(viewport, itemRect(1).center());
@@ -265,7 +265,7 @@ TEST_F(FilmStrip, PreviewPopsUpAboveAnotherItemAfterOneSecond) {
 
     QPixmapCache::remove(LmvImage::previewCacheKey(key(paths[2])));
     moveTo(viewport, itemRect(2).center());
-    QTest::qWait(1300);
+    ASSERT_TRUE(waitForTimers(strip.get()));
     EXPECT_FALSE(popup->isVisible()) << "no preview cached, no popup";
 }
 
@@ -336,8 +336,7 @@ TEST_F(FilmStrip, LoadingPictureStaysUntilAThumbnailOrTheBrokenPictureArrives) {
     }
     ASSERT_TRUE(waitUntil([&] { return !cache->isPending(good) && !cache->isPending(cut); }));
     settle();
-    QTest::qWait(50);
-    EXPECT_TRUE(nearColour(pixelAt(itemRect(0).center()), red, 40));
+    EXPECT_TRUE(waitUntil([&] { return nearColour(pixelAt(itemRect(0).center()), red, 40); }));
     // The broken picture: its ground above the picture's frame, the orange frame at the centre.
     EXPECT_TRUE(nearColour(pixelAt(itemRect(1).center() - QPoint(0, 35)), kBrokenFill, 3));
     EXPECT_FALSE(nearColour(pixelAt(itemRect(1).center()), kLoadingFill, 20));

@@ -23,6 +23,7 @@ namespace filmstrip_test {
 
 using test_support::PoolLatch;
 using test_support::spin;
+using test_support::waitForTimers;
 using test_support::waitUntil;
 
 inline bool nearColour(QRgb a, QColor b, int tolerance = 40) {

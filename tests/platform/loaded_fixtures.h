@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/poll_until.h"
 #include "LMVPlatformImpl.h"
 #include "LMVPlatformMac.h"
 #include "QLMVParams.h"
@@ -55,12 +56,7 @@ inline void plainStack(QLMVParams& params, LMVParamsStack* view) {
 
 // Polls until the condition holds (or a generous deadline passes).
 inline bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return test_support::pollUntil(condition, std::chrono::seconds(60));
 }
 
 }  // namespace loaded_fixtures

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/poll_until.h"
 #include "SerialWorkQueue.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST(SerialWorkQueue, WaitFromInsideAnOperationDoesNotBlockAndDestructionDrains)
     std::atomic<int> done{0};
     Gate gate;
     std::thread opener;
+    std::atomic<const SerialWorkQueue::Operation*> running{nullptr};
     {
         SerialWorkQueue queue;
         queue.addOperation([&](const SerialWorkQueue::Operation&) {
@@ -99,13 +101,15 @@ TEST(SerialWorkQueue, WaitFromInsideAnOperationDoesNotBlockAndDestructionDrains)
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_EQ(done.load(), 1);
         queue.addOperation([&](const SerialWorkQueue::Operation& op) {
+            running = &op;
             gate.wait();
             if (op.isCancelled()) ++done;
         });
         queue.addOperation([&](const SerialWorkQueue::Operation&) { done += 100; });
         gate.waitEntered();
+        // Opens once the destructor has cancelled the running operation.
         opener = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(test_support::pollUntil([&] { return running.load()->isCancelled(); }));
             gate.release();
         });
         // The destructor cancels the queued operation and waits for the running one.

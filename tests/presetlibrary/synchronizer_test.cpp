@@ -1,12 +1,14 @@
 // The presets-folder synchronizer over a temporary folder with short delays.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "Environment.h"
@@ -41,8 +43,20 @@ protected:
         return sync;
     }
 
-    // Lets the watcher's notices arrive.
-    static void settle(int ms = 300) { QTest::qWait(ms); }
+    // Delivers the watcher's notices of what was written so far and waits for the delayed steps
+    // they and the synchronizer's own writes start (the watcher's reopening).
+    static bool settle(const QObject* sync) {
+        QCoreApplication::processEvents();
+        const bool done = QTest::qWaitFor(
+            [sync] {
+                for (const QTimer* timer : sync->findChildren<QTimer*>())
+                    if (timer->isActive()) return false;
+                return true;
+            },
+            10000);
+        QCoreApplication::processEvents();
+        return done;
+    }
 
     static PresetFile read(const QString& path) {
         return PresetFile::fromFile(path, false, false, false);
@@ -208,12 +222,12 @@ TEST_F(SynchronizerTest, OutsideChangesReloadAfterTheStartupDelayOnly) {
     sync->watch();
     ASSERT_EQ(loaded.count(), 1);
 
-    // Within the start-up delay: not noticed.
+    // Within the start-up delay: not noticed, also once watching.
     writeBytes(folderFile("b.preset"), presetFileText({{"B", {"b"}}}));
-    settle(100);
+    QCoreApplication::processEvents();
     EXPECT_EQ(loaded.count(), 1);
-    QTest::qWait(500);
-    ASSERT_TRUE(sync->isWatching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWatching(); }, 5000));
+    ASSERT_TRUE(settle(sync.get()));
     EXPECT_EQ(loaded.count(), 1);
 
     // Later the same kind of change reloads.
@@ -234,8 +248,7 @@ TEST_F(SynchronizerTest, OwnWritesNeverReloadAndAReloadKeepsOpenGroups) {
     auto sync = start();
     QSignalSpy loaded(sync.get(), &PresetFileSystemSynchronizer::presetsLoaded);
     sync->watch();
-    settle(50);
-    ASSERT_TRUE(sync->isWatching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWatching(); }, 5000));
 
     // A new group file, a changed file and a deleted one, all written by the synchronizer.
     registry.sortedAddGroup(makeGroup(QStringLiteral("New"), {"n"}));
@@ -243,17 +256,17 @@ TEST_F(SynchronizerTest, OwnWritesNeverReloadAndAReloadKeepsOpenGroups) {
     preset->setName(QStringLiteral("a-renamed"), QStringLiteral("user"));
     emit preset->changed();
     registry.removeGroup(registry.group(QStringLiteral("B")));
-    settle();
+    ASSERT_TRUE(settle(sync.get()));
     // Notices after the re-open delay find nothing new either.
     SharedPreset added(new Preset, &QObject::deleteLater);
     added->setName(QStringLiteral("x"), QStringLiteral("en"));
     registry.group(QStringLiteral("New"))->appendPreset(added);
-    settle();
+    ASSERT_TRUE(settle(sync.get()));
     EXPECT_EQ(loaded.count(), 1);
 
     // A registry rename moves the file; that is no outside change either.
     registry.renameGroup(registry.group(QStringLiteral("New")), QStringLiteral("Newer"));
-    settle();
+    ASSERT_TRUE(settle(sync.get()));
     EXPECT_EQ(loaded.count(), 1);
 
     registry.group(QStringLiteral("A"))->expand();
@@ -268,11 +281,11 @@ TEST_F(SynchronizerTest, StopSilencesTheWatcherOnceWatching) {
     auto sync = start();
     QSignalSpy loaded(sync.get(), &PresetFileSystemSynchronizer::presetsLoaded);
     sync->watch();
-    settle(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWatching(); }, 5000));
     sync->stop();
     EXPECT_FALSE(sync->isWatching());
     writeBytes(folderFile("x.preset"), presetFileText({{"X", {"x"}}}));
-    settle();
+    ASSERT_TRUE(settle(sync.get()));
     EXPECT_EQ(loaded.count(), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRunnable>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 #include <QThreadPool>
 #include <stdexcept>
@@ -60,13 +61,7 @@ struct Events {
     }
     // Delivers queued signals until `count` finished() have arrived.
     bool waitForFinished(int count) {
-        QElapsedTimer timer;
-        timer.start();
-        while (seen.count("finished") < count && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return seen.count("finished") >= count;
+        return QTest::qWaitFor([&] { return seen.count("finished") >= count; }, 5000);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "../support/poll_until.h"
 #include "LmvSaveFilesTask.h"
 #include "LumoraPro.h"
 #include "PipelineSeams.h"
@@ -264,9 +265,8 @@ protected:
             ++written;
             return status;
         }
-        for (int waited = 0; waited < 30000 && written.load() < others; waited += 10)
-            QThread::msleep(10);
-        othersDoneFirst = written.load() == others;
+        othersDoneFirst = test_support::pollUntil([this] { return written.load() == others; },
+                                                  std::chrono::seconds(10));
         return LmvSaveFilesTask::writeOutput(request);
     }
 };
@@ -280,9 +280,8 @@ TEST(SaveTask, NoPhotographWaitsForTheSlowestSavedBesideIt) {
     task->others = sources.size() - 1;
     // A display load runs on the global pool throughout.
     std::atomic<bool> saved{false};
-    QThreadPool::globalInstance()->start([&saved] {
-        while (!saved.load()) QThread::msleep(5);
-    });
+    QThreadPool::globalInstance()->start(
+        [&saved] { test_support::pollUntil([&saved] { return saved.load(); }); });
     SaveRecord record;
     const bool finished = run(task.data(), &record);
     saved = true;

@@ -125,8 +125,9 @@ TEST(About, NamesVersionCopyAndDevelopmentMode) {
     copy->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "5.1.0.3237");
     EXPECT_EQ(copy->toolTip(), "Copied!");
-    QTest::qWait(2300);
-    EXPECT_EQ(copy->toolTip(), "Copy version to clipboard");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return copy->toolTip() == "Copy version to clipboard"; }, 10000))
+        << copy->toolTip().toStdString();
     dialog.updateUpdateStatus(true, "5.2");
     EXPECT_EQ(dialog.findChild<QLabel*>("labelUpdateStatus")->text(),
               "New version available: v5.2");

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
@@ -201,12 +202,12 @@ TEST(Reveal, WithoutAFileManagerServiceTheFolderIsOpened) {
     const QString bin = root.filePath("bin");
     const QString record = root.filePath("opened.txt");
     makeDir(bin);
-    // The record appears whole (written aside, then renamed), so the wait never reads it
-    // half-written.
-    ASSERT_TRUE(writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                                 record.toUtf8() + ".part\" && mv \"" +
-                                                 record.toUtf8() + ".part\" \"" + record.toUtf8() +
-                                                 "\"\n"));
+    // Each start adds its line to the record whole (appended under a lock), so the wait never
+    // reads a line half-written.
+    ASSERT_TRUE(writeFile(bin + "/xdg-open",
+                          "#!/bin/sh\nflock \"" + record.toUtf8() +
+                              ".lock\" sh -c 'printf \"%s\\n\" \"$1\" >> \"$2\"' sh \"$1\" \"" +
+                              record.toUtf8() + "\"\n"));
     QFile::setPermissions(bin + "/xdg-open",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
@@ -215,15 +216,13 @@ TEST(Reveal, WithoutAFileManagerServiceTheFolderIsOpened) {
     const QString folder = root.filePath("we\"ird \\ name");
     const QString file = folder + "/a \"quoted\" file.jpg";
     ASSERT_TRUE(writeFile(file, "x"));
-    Environment::revealFileInNativeFileManager(file);
-    for (int i = 0; i < 500 && !QFileInfo::exists(record); ++i) QThread::msleep(20);
-    qputenv("PATH", path);
-    EXPECT_EQ(readFile(record), QFileInfo(folder).canonicalFilePath().toUtf8() + "\n");
-
-    QFile::remove(record);
+    // A missing file opens nothing; the start for the file after it is the only one recorded.
     Environment::revealFileInNativeFileManager(root.filePath("missing.jpg"));
-    QThread::msleep(100);
-    EXPECT_FALSE(QFileInfo::exists(record));
+    Environment::revealFileInNativeFileManager(file);
+    const QByteArray opened = QFileInfo(folder).canonicalFilePath().toUtf8() + "\n";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(record).endsWith(opened); }, 10000));
+    qputenv("PATH", path);
+    EXPECT_EQ(readFile(record), opened);
 }
 
 TEST(HelpFiles, LargestPositiveNumber) {

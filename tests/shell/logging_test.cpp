@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
 #include <QThread>
 #include <QtDebug>
 #include <thread>
@@ -151,8 +152,9 @@ TEST(DoOnce, ComparesTheElapsedTimeStrictly) {
     // Zero minutes: the same millisecond is not later, the next one is.
     QSettings().setValue(key, QString::number(QDateTime::currentMSecsSinceEpoch() + 60000));
     EXPECT_FALSE(Environment::doOnceaNumerOfMinutes(key, 0));
-    QSettings().setValue(key, QString::number(QDateTime::currentMSecsSinceEpoch() - 1));
-    QThread::msleep(2);
+    const qint64 earlier = QDateTime::currentMSecsSinceEpoch() - 1;
+    QSettings().setValue(key, QString::number(earlier));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > earlier + 1; }));
     EXPECT_TRUE(Environment::doOnceaNumerOfMinutes(key, 0));
     QSettings().setValue(key, QStringLiteral("not a number"));
     EXPECT_TRUE(Environment::doOnceaNumerOfMinutes(key, 10));

@@ -62,10 +62,11 @@ TEST(StyledInputs, ErrorStateIsSeenByTheStyleSheet) {
 TEST(StyledInputs, ComboBoxPlaceholderIsDimmedOnceTheLineEditExists) {
     CustomComboBox box;
     box.setEditable(true);  // as the forms do, in the same step
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(box.lineEdit()->palette().color(QPalette::Active, QPalette::PlaceholderText),
-              QColor(0xD4, 0xDB, 0xDF, 0x80));
+    const QColor dimmed(0xD4, 0xDB, 0xDF, 0x80);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return box.lineEdit()->palette().color(QPalette::Active, QPalette::PlaceholderText) ==
+               dimmed;
+    }));
     // Destroyed before the deferred step: nothing happens.
     { CustomComboBox gone; }
     QCoreApplication::processEvents();

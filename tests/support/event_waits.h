@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,18 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
         QThread::msleep(1);
     }
     return true;
+}
+
+// Runs the event loop until no single-shot timer of the object and its children is running: the
+// delayed work they stand for has run (or was dropped).
+inline bool waitForTimers(const QObject* object, int timeoutMs = 20000) {
+    return waitUntil(
+        [object] {
+            for (const QTimer* timer : object->findChildren<QTimer*>())
+                if (timer->isActive() && timer->isSingleShot()) return false;
+            return true;
+        },
+        timeoutMs);
 }
 
 // Lets queued events run for a short while.

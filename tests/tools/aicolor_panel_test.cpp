@@ -89,7 +89,7 @@ TEST_F(AicolorPanelTest, MovingAValueLeavesAutomaticModeBeforeTheChangeIsReporte
     });
     auto* red = child<SliderWrapper>("redSlider");
     QTest::mouseClick(red, Qt::LeftButton, {}, QPoint(red->width() - 2, red->height() / 2));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     ASSERT_FALSE(autoWhenReported.empty());
     for (bool automatic : autoWhenReported) EXPECT_FALSE(automatic);
     EXPECT_FALSE(reset()->isChecked());
@@ -207,7 +207,7 @@ TEST_F(AicolorPanelTest, ReadingEmitsNothingAndAStackWithoutLayersIsLeftAlone) {
     panel->readParams(stack.get());
     std::unique_ptr<QLMVParams> manual(stackWith(true, false, 4));
     panel->readParams(manual.get());
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 0);
     LMVParamsStack empty{};
     QLMVParams view(&empty);

@@ -20,7 +20,7 @@ protected:
 void drag(SliderWrapper* slider, int from, int to) {
     const int y = slider->height() / 2;
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     for (int x = from + 5; x <= to; x += 5) {
         QMouseEvent move(QEvent::MouseMove, QPointF(x, y), slider->mapToGlobal(QPoint(x, y)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

@@ -29,7 +29,7 @@ inline QAbstractButton* enabler(QWidget* panel) {
 
 // The moving flags of the change reports since the spy was made, queued ones delivered.
 inline std::vector<bool> reports(QSignalSpy& spy) {
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     std::vector<bool> flags;
     for (const QList<QVariant>& args : spy) flags.push_back(args.at(0).toBool());

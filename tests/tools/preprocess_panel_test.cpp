@@ -211,14 +211,14 @@ TEST_F(PreprocessPanelTest, ValueControlsReportLaterTogglesAtOnceReadingNever) {
     stack.params[0].bGroupPreprocess = true;
     stack.params[0].bNeutralDensity = true;
     panel->readParams(&stack);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 0);
 
     auto* slider = child<SliderWrapper>("ndStrengthSlider");
     QTest::mouseClick(slider, Qt::LeftButton, {},
                       QPoint(slider->width() / 4, slider->height() / 2));
     EXPECT_EQ(spy.count(), 0) << "value controls report queued";
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_FALSE(spy.at(0).at(0).toBool());
     EXPECT_EQ(child<SpinBoxWrapper>("ndStrengthSpinBox")->value(), slider->value());

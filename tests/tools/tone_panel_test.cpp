@@ -219,7 +219,7 @@ TEST_F(TonePanel, ASliderDragReportsQueuedWithItsMovingFlag) {
     const int y = slider->height() / 2;
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(40, y));
     EXPECT_EQ(changed.count(), 0) << "queued";
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     for (int x = 50; x <= 90; x += 10) {
         QMouseEvent move(QEvent::MouseMove, QPointF(x, y), slider->mapToGlobal(QPoint(x, y)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

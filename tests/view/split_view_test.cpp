@@ -187,7 +187,7 @@ TEST(SplitViewSlider, AClickSweepsTheDivider) {
     animation->setCurrentTime(1000);
     EXPECT_EQ(view->model()->splitterPos(), 1001);
     EXPECT_EQ(view->slider()->pos(), QPointF(1001, 0));
-    while (animation->endValue().toDouble() != -1 && clock.elapsed() < 5000) QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return animation->endValue().toDouble() == -1; }, 5000));
     EXPECT_GE(clock.elapsed(), 2450);
     EXPECT_EQ(animation->endValue().toDouble(), -1);
     EXPECT_EQ(animation->state(), QAbstractAnimation::Running);

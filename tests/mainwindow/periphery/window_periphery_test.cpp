@@ -25,14 +25,16 @@
 
 #include "../../support/event_waits.h"
 #include "../../support/file_dialogs.h"
+#include "../../support/window_parts.h"
 #include "Environment.h"
 #include "ImageLoader.h"
 #include "JobDialog.h"
 #include "LMVMainWindow.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Startup.h"
 #include "periphery_support.h"
+
+using test_support::WindowParts;
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
                window->imageLoader()->numPendingLoads() == 0;
     }));
 
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window.get())->actionSaveAll->trigger();
     // Saved images close; each original goes to "Originals" only once its own output exists.
     ASSERT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
     for (const QString& name : {QString("a"), QString("b")}) {
@@ -234,7 +236,7 @@ TEST_F(WindowPeriphery, SaveAllOfPhotosGivenAtStartAsksForTheirJob) {
         source = dialog->findChild<QLineEdit*>("sourceFolderLineEdit")->text();
         dialog->reject();
     });
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window.get())->actionSaveAll->trigger();
     // A save started in the background has written its first files by then.
     test_support::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(asked);
@@ -247,7 +249,7 @@ TEST_F(WindowPeriphery, SaveAllOfPhotosGivenAtStartAsksForTheirJob) {
     // Set up: the output and the original go where the job says, the original intact.
     asked = false;
     acceptJobDialog(&asked, &source);
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window.get())->actionSaveAll->trigger();
     EXPECT_TRUE(asked);
     ASSERT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
     const QStringList written = everything();
@@ -271,7 +273,7 @@ TEST_F(WindowPeriphery, OpenInJobModeChoosesASourceFolder) {
     bool shown = false;
     QString source;
     QTimer::singleShot(100, [&] { acceptJobDialog(&shown, &source); });
-    window->form()->actionOpen->trigger();
+    WindowParts(window.get())->actionOpen->trigger();
     EXPECT_EQ(title, "Select Source folder");
     EXPECT_TRUE(shown);
     EXPECT_EQ(source, root + "/in");
@@ -282,8 +284,8 @@ TEST_F(WindowPeriphery, HelpCommandsReachTheDesktopAndAbout) {
     make(false);
     {
         const StubPageOpener opener;
-        window->form()->actionUserManual->trigger();
-        window->form()->actionGetSupport->trigger();
+        WindowParts(window.get())->actionUserManual->trigger();
+        WindowParts(window.get())->actionGetSupport->trigger();
         QStringList expected{Environment::userManualUrl().toString(QUrl::FullyEncoded),
                              Environment::supportUrl().toString(QUrl::FullyEncoded)};
         expected.sort();
@@ -294,7 +296,7 @@ TEST_F(WindowPeriphery, HelpCommandsReachTheDesktopAndAbout) {
         about = true;
         dialog->reject();
     });
-    window->form()->actionAbout->trigger();
+    WindowParts(window.get())->actionAbout->trigger();
     EXPECT_TRUE(about);
 }
 
@@ -314,7 +316,7 @@ TEST_F(WindowPeriphery, PrintFromTheFileMenu) {
         dialog->printer()->setOutputFileName(pdf);
         dialog->done(QDialog::Accepted);
     });
-    window->form()->actionPrint->trigger();
+    WindowParts(window.get())->actionPrint->trigger();
     ASSERT_TRUE(waitUntil([&] { return printed; }));
     QApplication::processEvents();
     EXPECT_TRUE(QFileInfo(pdf).size() > 1000);

@@ -19,7 +19,6 @@
 #include "CropWidgetV2.h"
 #include "GlobalOperationsManager.h"
 #include "ImageArea.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
@@ -114,7 +113,7 @@ TEST_F(WindowTest, CropModeWorksAfterEveryViewSequence) {
     ASSERT_TRUE(waitForShown(first));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == first; }));
 
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
     ASSERT_TRUE(panel);
@@ -206,7 +205,7 @@ TEST_F(WindowTest, CropModeUndoTakesBackTheLastCropChange) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
     auto* ratios = panel->findChild<QComboBox*>(QStringLiteral("aspectRatioComboBox"));
@@ -292,7 +291,7 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    window->form()->modeButtonEdit->click();
+    WindowParts(window)->modeButtonEdit->click();
     auto* panel = window->findChild<CropWidgetV2*>(QStringLiteral("cropWidgetV2"));
     panel->findChild<QPushButton*>(QStringLiteral("showCropButton"))->click();
     CropOverlay* overlay = panel->cropOverlay();
@@ -304,17 +303,15 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
     const QRectF photo = overlay->imageRect();
     for (int turn = 1; turn <= 4; ++turn) {
         panel->rotateAction()->trigger();
-        QTest::qWait(50);
-        EXPECT_TRUE(over()) << "turn " << turn << ": " << overlay->pos().y() << ", "
-                            << overlay->width() << " of " << viewport->width();
+        EXPECT_TRUE(waitFor(over)) << "turn " << turn << ": " << overlay->pos().y() << ", "
+                                   << overlay->width() << " of " << viewport->width();
     }
     EXPECT_EQ(overlay->imageRect(), photo);
-    QAction* undo = window->form()->undoButton->defaultAction();
+    QAction* undo = WindowParts(window)->undoButton->defaultAction();
     for (int step = 1; step <= 4; ++step) {
         undo->trigger();
-        QTest::qWait(50);
-        EXPECT_TRUE(over()) << "undo " << step << ": " << overlay->pos().y() << ", "
-                            << overlay->width() << " of " << viewport->width();
+        EXPECT_TRUE(waitFor(over)) << "undo " << step << ": " << overlay->pos().y() << ", "
+                                   << overlay->width() << " of " << viewport->width();
     }
     EXPECT_EQ(overlay->imageRect(), photo);
 }

@@ -11,7 +11,6 @@
 
 #include "AicolorWidget.h"
 #include "JobPostprocessingWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PreprocessWidget.h"
 #include "PresetGroup.h"
@@ -36,7 +35,7 @@ protected:
 
 TEST_F(EditPanelsTest, KeysOpenAndCloseThePanelsAndTheStateSurvivesARestart) {
     LMVMainWindow* window = makeWindow();
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -53,7 +52,7 @@ TEST_F(EditPanelsTest, KeysOpenAndCloseThePanelsAndTheStateSurvivesARestart) {
 
     destroyWindow();
     window = makeWindow();
-    ui = window->form();
+    ui = WindowParts(window);
     EXPECT_TRUE(showButton(ui->preprocessWidget)->isChecked());
     EXPECT_TRUE(showButton(ui->jobPostprocessingWidget)->isChecked());
     EXPECT_TRUE(ui->aicolorWidget->isToolOpen());
@@ -71,7 +70,7 @@ TEST_F(EditPanelsTest, AiWhiteBalanceShowsWhileSwitchedOnOrInDeveloperMode) {
     MainWindowOptions* options = startupOptions({photo});
     options->developerMode = true;
     LMVMainWindow* window = makeWindowWith(options);
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ASSERT_TRUE(waitFor([&] { return window->currentImage() != nullptr; }));
     const SharedLmvImage image = window->currentImage();
     ASSERT_TRUE(waitForShown(image));
@@ -106,7 +105,7 @@ TEST_F(EditPanelsTest, JobSessionBalancesBothBackgroundsAndTakesThemBack) {
     options->jobCalculateBackground = true;
     options->hideJobPostprocessingPanel = false;
     LMVMainWindow* window = makeWindowWith(options);
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     JobPostprocessingWidget* panel = ui->jobPostprocessingWidget;
     ASSERT_NE(panel, nullptr);
 

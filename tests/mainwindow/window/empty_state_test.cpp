@@ -14,7 +14,6 @@
 
 #include "Environment.h"
 #include "FloatingWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PresetGroup.h"
 #include "PresetModel.h"
@@ -115,7 +114,7 @@ TEST_F(WindowTest, ClosingEveryPhotographShowsThePanelsAsAFreshStartDoes) {
     } unregister;
     LMVMainWindow* window = makeWindow();
     window->show();
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* floating = window->findChild<FloatingWidget*>();
     ASSERT_TRUE(floating);
     PresetWidget* presets = ui->presetWidget;

@@ -168,7 +168,7 @@ TEST_F(WindowTest, MakeupEditsAreUndoStepsAndTheRetouchingSwitchHidesThePanel) {
         emit ui.blushSlider->valueChanged(v, true);
     }
     emit ui.blushSlider->valueChanged(80, false);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     // The release at the dragged value changes nothing more.
     EXPECT_EQ(undo->count(), start + 3);
     EXPECT_EQ(image->preset()->params(0)->fbBlush, 80);
@@ -230,7 +230,7 @@ TEST_F(FaceWindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestore
     ui.smoothCheckBox->click();
     for (int v : {60, 80, 100}) emit ui.smoothSlider->valueChanged(v, true);
     emit ui.smoothSlider->valueChanged(100, false);
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(image->preset()->params(0)->fbSmooth, 100);
     EXPECT_TRUE(image->preset()->params(0)->fbSmoothOn);
     EXPECT_TRUE(waitFor([&] { return meanDifference(before, corrected(), inFace) > 1.0; }))

@@ -23,7 +23,6 @@
 #include "FaceSelectionWidget.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
@@ -50,7 +49,7 @@ TEST_F(FaceWindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTw
     ASSERT_TRUE(image);
     LMVMainWindow* window = m_window.get();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     FaceSelectionWidget* panel = ui->faceSelectionWidget;
     ASSERT_TRUE(panel);
     const Ui::FaceSelectionWidgetForm& form = *panel->form();
@@ -133,7 +132,7 @@ TEST_F(FaceWindowTest, TheShownFaceMeshIsDrawnOnceItIsFound) {
     state->setFaceMeshOn(true);
     const SharedLmvImage image = openFacePhoto();
     ASSERT_TRUE(image);
-    Ui::MainWindow* ui = m_window->form();
+    WindowParts ui(m_window);
     const auto meshLines = [&] {
         SingleImageArea* single = ui->pageGridView->activeSingleArea();
         FaceMeshLayer* mesh = single ? single->faceMeshLayer(0) : nullptr;

@@ -8,7 +8,6 @@
 
 #include "FilmStripItemDelegate.h"
 #include "FilmStripWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "window_support.h"
 
@@ -18,7 +17,7 @@ TEST_F(WindowTest, FilmStripListsTheOpenPhotographsAndReachesTheWindow) {
                             writePhoto(dir, "2.jpg", QSize(64, 48)),
                             writePhoto(dir, "3.jpg", QSize(64, 48))};
     LMVMainWindow* window = makeWindow(paths);
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     FilmStripWidget* strip = ui->filmStripWidget;
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->objectName(), QStringLiteral("filmStripWidget"));

@@ -12,7 +12,6 @@
 #include "ImageItem.h"
 #include "ImagePointSelectionLayer.h"
 #include "ImagePointSelectionWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "QLMVParams.h"
@@ -107,7 +106,7 @@ TEST_F(WindowTest, GraduatedFilterPlacesTheCenterByClickPreviewsTheMaskAndUndoes
     ASSERT_TRUE(waitFor([&] { return undo->index() > placed; }));
 
     // The window's undo button takes the drag, then the centre back; Ctrl+Z the switch.
-    QToolButton* undoButton = window->form()->undoButton;
+    QToolButton* undoButton = WindowParts(window)->undoButton;
     ASSERT_TRUE(undoButton);
     for (int guard = 0; undo->index() > placed && guard < 50; ++guard) {
         ASSERT_TRUE(undoButton->isEnabled());

@@ -3,7 +3,6 @@
 #include <QTest>
 
 #include "ImageArea.h"
-#include "MainWindowForm.h"
 #include "ModifierButton.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
@@ -35,7 +34,7 @@ TEST_F(PageGridWindowTest, ASixUpPageOfCellsWithQuickCorrections) {
     for (int i = 0; i < 3; ++i)
         paths << writePhoto(QDir(m_dir.path()), QStringLiteral("g%1.jpg").arg(i));
     LMVMainWindow* window = makeQuickCorrectWindow(paths);
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     window->resize(1400, 900);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -103,7 +102,7 @@ TEST_F(PageGridWindowTest, ThePanelsKeysWorkWhileItIsShown) {
     const SharedLmvImage image = window->openFileManager()->images().value(0);
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->openFileManager()->currentImage() == image; }));
-    ASSERT_TRUE(window->form()->quickCorrectWidget->isVisible());
+    ASSERT_TRUE(WindowParts(window)->quickCorrectWidget->isVisible());
     QTest::keyClick(window, Qt::Key_Comma);
     ASSERT_TRUE(waitFor([&] { return deltaR(image) == 5; }));
     QTest::keyClick(window, Qt::Key_Backslash);
@@ -113,7 +112,7 @@ TEST_F(PageGridWindowTest, ThePanelsKeysWorkWhileItIsShown) {
 TEST_F(PageGridWindowTest, WithoutTheOptionThePanelTheCellButtonsAndTheKeysAreOff) {
     QSettings().setValue(QStringLiteral("SimpleMode"), false);
     LMVMainWindow* window = makeWindow({writePhoto(QDir(m_dir.path()), "one.jpg")});
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const SharedLmvImage image = window->openFileManager()->images().value(0);

@@ -10,7 +10,6 @@
 
 #include "ImageLoader.h"
 #include "JobConfiguration.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
@@ -68,13 +67,14 @@ TEST_F(WindowTest, ThePageLoadsFirstAndTheFollowingImagesArePreloaded) {
     EXPECT_LE(images.at(1)->loadPriority(), 500);
     EXPECT_GT(images.at(1)->loadPriority(), images.at(2)->loadPriority());
     EXPECT_GT(images.at(2)->loadPriority(), images.at(3)->loadPriority());
-    EXPECT_EQ(window->form()->progressLabel->text(), QString());
+    EXPECT_EQ(WindowParts(window)->progressLabel->text(), QString());
 
     // Paging on shows the next page, which was preloaded.
     window->openFileManager()->selectNextFile();
     ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 2; }));
     EXPECT_EQ(loadedPages.last(), QList<SharedLmvImage>({images.at(1)}));
-    EXPECT_EQ(window->form()->pageGridView->shownImages(), QList<SharedLmvImage>({images.at(1)}));
+    EXPECT_EQ(WindowParts(window)->pageGridView->shownImages(),
+              QList<SharedLmvImage>({images.at(1)}));
 }
 
 // A switch to a photograph that is not loaded goes first: preloads asked for just before it (the
@@ -172,13 +172,13 @@ TEST_F(WindowTest, PagingOnBeforeAPageLoadedStartsTheNextAtOnce) {
                                  leftLoadedFirst = left->loadStatus() == LmvImage::Synced;
                          });
     files->setCurrentFileIndex(25);
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     files->setCurrentFileIndex(20);
     ASSERT_TRUE(waitFor([&] { return loadedPages.size() >= 2; }, 60000));
     QObject::disconnect(watch);
     EXPECT_FALSE(leftLoadedFirst) << "the next page waited for the one left";
     EXPECT_EQ(loadedPages.last(), QList<SharedLmvImage>({next}));
-    EXPECT_EQ(window->form()->pageGridView->shownImages(), QList<SharedLmvImage>({next}));
+    EXPECT_EQ(WindowParts(window)->pageGridView->shownImages(), QList<SharedLmvImage>({next}));
     ASSERT_TRUE(waitFor([&] { return left->loadStatus() == LmvImage::Synced; }, 60000));
     EXPECT_EQ(left->visibilityStatus(), LmvImage::Hidden);
     QTest::qWait(200);
@@ -198,11 +198,11 @@ TEST_F(WindowTest, ClosingTheLastImageShowsAnEmptyPageAndTheHomeScreen) {
                      [&](QList<SharedLmvImage> page) { loadedPages.append(page); });
     window->show();
     ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 1; }));
-    window->form()->actionClose->trigger();
+    WindowParts(window)->actionClose->trigger();
     ASSERT_TRUE(waitFor([&] { return loadedPages.size() == 2; }));
     EXPECT_TRUE(loadedPages.last().isEmpty());
-    EXPECT_TRUE(window->form()->homeScreen->isVisible());
-    EXPECT_FALSE(window->form()->actionSave->isEnabled());
+    EXPECT_TRUE(WindowParts(window)->homeScreen->isVisible());
+    EXPECT_FALSE(WindowParts(window)->actionSave->isEnabled());
     // The closed photo became the most recent file.
     EXPECT_EQ(QSettings().value("recentFiles").toStringList().first(),
               QDir(m_dir.path()).filePath("only.jpg"));
@@ -291,7 +291,7 @@ TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOn
     EXPECT_EQ(images.at(3)->detectedClass().skintoneType, prepared.skintoneType);
     EXPECT_EQ(images.at(3)->detectedClass().darkSkin, prepared.darkSkin);
 
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window)->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor(
         [&] {
             for (const QString& photo : photos)
@@ -330,7 +330,7 @@ TEST_F(WindowTest, SaveAllInAJobStopsARunningPreload) {
     ImageLoader* loader = window->imageLoader();
     ASSERT_TRUE(waitFor([&] { return loader->hasPendingDisplayLoad(images.at(1)); }, 60000))
         << "the photograph after the page was not preloaded";
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window)->actionSaveAll->trigger();
     EXPECT_FALSE(loader->hasPendingDisplayLoad(images.at(1)));
     EXPECT_TRUE(loader->hasPendingDisplayUnload(images.at(1)) ||
                 !loader->isDisplayed(images.at(1)));

@@ -126,7 +126,7 @@ protected:
             const int steps = undo->count();
             QSignalSpy renewed(image.data(), &LmvImage::requestImageChange);
             c.prepare(panel, slider);
-            QTest::qWait(0);
+            QCoreApplication::processEvents();
             // What the preparation stored is corrected before the drag starts.
             if (undo->count() != steps) ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
             QTest::qWait(300);
@@ -190,7 +190,7 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
             sendMove(slider, x, y);
         }
         QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
     }));
     EXPECT_NE(c.field(*image->preset()->params(0)), fieldBefore);
     EXPECT_EQ(undo->count(), steps + 1) << "one drag, one undo step";
@@ -228,7 +228,7 @@ TEST_P(PanelClickTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
             sendMove(slider, x, y);
         }
         QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
     }));
     EXPECT_NE(slider->value(), valueBefore);
     EXPECT_EQ(undo->count(), steps + 1) << "the jump and the drag after it are one undo step";
@@ -366,24 +366,25 @@ TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
 
 TEST_F(WindowTest, EveryRegisteredPanelStandsInItsPlaceAndIsWalkedInReadOrder) {
     LMVMainWindow* window = makeWindow({});
-    Ui::MainWindow* form = window->form();
+    WindowParts form(window);
+    // The form's own list of the panels it made, in the order the window walks them.
+    const QList<ParameterPanel*>& walked = window->form()->parameterPanels;
     const std::map<PanelPlace::Tab, QWidget*> places = {
         {PanelPlace::RightBar, form->right_toolbar},
         {PanelPlace::EditTab, form->scrollAreaWidgetContentsEdit},
         {PanelPlace::RetouchTab, form->scrollAreaWidgetContentsRetouch},
         {PanelPlace::LooksTab, form->scrollAreaWidgetContentsLooks}};
-    ASSERT_EQ(form->parameterPanels.size(), int(panelRegistry().size()));
+    ASSERT_EQ(walked.size(), int(panelRegistry().size()));
     for (const PanelEntry& entry : panelRegistry()) {
         SCOPED_TRACE(entry.name);
         auto* panel = window->findChild<ParameterPanel*>(QLatin1String(entry.name));
         ASSERT_TRUE(panel);
-        EXPECT_TRUE(form->parameterPanels.contains(panel));
+        EXPECT_TRUE(walked.contains(panel));
         EXPECT_EQ(panel->parentWidget(), places.at(entry.place.tab));
         EXPECT_EQ(panel->place().readOrder, entry.place.readOrder);
     }
-    for (int i = 1; i < form->parameterPanels.size(); ++i)
-        EXPECT_LT(form->parameterPanels[i - 1]->place().readOrder,
-                  form->parameterPanels[i]->place().readOrder);
-    EXPECT_EQ(form->parameterPanels.first()->objectName(), QStringLiteral("smartEditingWidget"));
-    EXPECT_EQ(form->parameterPanels.last()->objectName(), QStringLiteral("aicolorWidget"));
+    for (int i = 1; i < walked.size(); ++i)
+        EXPECT_LT(walked[i - 1]->place().readOrder, walked[i]->place().readOrder);
+    EXPECT_EQ(walked.first()->objectName(), QStringLiteral("smartEditingWidget"));
+    EXPECT_EQ(walked.last()->objectName(), QStringLiteral("aicolorWidget"));
 }

@@ -98,7 +98,7 @@ TEST_F(WindowTest, ExposureStepsAreClampedAndBelowZeroMoveToTheFinishingExposure
 
 TEST_F(WindowTest, ViewButtonsSetThePageSizeAndTheStoredView) {
     LMVMainWindow* window = makeWindow();
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     QSignalSpy pageSize(window, &MainWindow::pageSizeChanged);
     ui->doubleViewButton->click();
     EXPECT_EQ(QSettings().value("ViewMode").toInt(), 1);
@@ -117,7 +117,7 @@ TEST_F(WindowTest, ViewButtonsSetThePageSizeAndTheStoredView) {
 TEST_F(WindowTest, ModesAndBarsAreStoredAndRestored) {
     {
         LMVMainWindow* window = makeWindow();
-        Ui::MainWindow* ui = window->form();
+        WindowParts ui(window);
         // First start: simple mode, maximised, both bars marked shown.
         EXPECT_TRUE(ui->modeButtonSimple->isChecked());
         EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
@@ -125,15 +125,15 @@ TEST_F(WindowTest, ModesAndBarsAreStoredAndRestored) {
         ui->modeButtonEdit->click();
         EXPECT_FALSE(QSettings().value("SimpleMode").toBool());
         EXPECT_TRUE(ui->syncButton->isVisibleTo(window));
-        EXPECT_EQ(ui->centreClearanceLeft->sizeHint().width(), 100);
-        EXPECT_EQ(ui->centreClearanceRight->sizeHint().width(), 100);
+        EXPECT_EQ(window->form()->centreClearanceLeft->sizeHint().width(), 100);
+        EXPECT_EQ(window->form()->centreClearanceRight->sizeHint().width(), 100);
         destroyWindow();
     }
     EXPECT_FALSE(QSettings().value("WindowGemetry").toByteArray().isEmpty());
     EXPECT_FALSE(QSettings().value("WindowState").toByteArray().isEmpty());
     LMVMainWindow* window = makeWindow();
-    EXPECT_TRUE(window->form()->modeButtonEdit->isChecked());
-    EXPECT_TRUE(window->form()->syncButton->isVisibleTo(window));
+    EXPECT_TRUE(WindowParts(window)->modeButtonEdit->isChecked());
+    EXPECT_TRUE(WindowParts(window)->syncButton->isVisibleTo(window));
 }
 
 TEST_F(WindowTest, ZoomLabelShowsTheActiveAreasZoomToTheNearestPercent) {
@@ -147,6 +147,6 @@ TEST_F(WindowTest, ZoomLabelShowsTheActiveAreasZoomToTheNearestPercent) {
                  {3.0f, "300%"},  {4.0f, "400%"},   {0.999996f, "100%"}};
     for (const auto& c : cases) {
         window->on_activeImageArea_zoomChanged(c.zoom);
-        EXPECT_EQ(window->form()->zoomIcon->text(), QLatin1String(c.text)) << c.zoom;
+        EXPECT_EQ(WindowParts(window)->zoomIcon->text(), QLatin1String(c.text)) << c.zoom;
     }
 }

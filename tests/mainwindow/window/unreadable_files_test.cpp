@@ -23,7 +23,6 @@
 #include "FilmStripWidget.h"
 #include "ImageArea.h"
 #include "LooksViewWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PresetManager.h"
@@ -150,12 +149,13 @@ protected:
         return {};
     }
     QModelIndex tileOf(const QString& path) const {
-        const auto* list = m_window->form()->filmStripWidget->listView();
+        const auto* list = WindowParts(m_window)->filmStripWidget->listView();
         const QStringList files = m_window->openFileManager()->files();
         return list->model()->index(files.indexOf(path), 0);
     }
     ImageArea* shownArea() const {
-        const QList<ImageArea*> areas = m_window->form()->pageGridView->findChildren<ImageArea*>();
+        const QList<ImageArea*> areas =
+            WindowParts(m_window)->pageGridView->findChildren<ImageArea*>();
         for (ImageArea* area : areas)
             if (area->lmvImage() == m_window->currentImage()) return area;
         return nullptr;
@@ -234,11 +234,11 @@ TEST_F(UnreadableFilesTest, EachKindEndsInTheFailureStateAndIsLeftOutOfSaving) {
 
     // Saving one that cannot be read says so and writes nothing.
     ASSERT_TRUE(window->currentImage()->isUnreadable());
-    window->form()->actionSave->trigger();
+    WindowParts(window)->actionSave->trigger();
     ASSERT_EQ(messages.texts.size(), kinds.size() + 1);
     EXPECT_EQ(messages.texts.last(), "Nothing was saved: the photo(s) cannot be read.\n");
     // Save All writes the two photographs that can be read, and blames nothing.
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window)->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return messages.texts.size() == kinds.size() + 2; }, 60000));
     const QString saved = messages.texts.last();
     EXPECT_TRUE(saved.startsWith("Corrections complete, 2 photo(s) saved.\n"))
@@ -274,7 +274,8 @@ TEST_F(UnreadableFilesTest, ABatchGetsOneMessageGroupedByReasonAndTheOthersOpen)
     for (const QString& path : {empty1, letter, empty2, gone})
         ASSERT_TRUE(waitFor([&] { return imageOf(path)->isUnreadable(); }, 5000))
             << path.toStdString();
-    QTest::qWait(UnreadableFilesReport::kSettleMs * 2);
+    // Every batch of the report has settled: no further message is on its way.
+    ASSERT_TRUE(test_support::waitForTimers(window->findChild<UnreadableFilesReport*>()));
     ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join("\n----\n").toStdString();
     const QString message = messages.texts.first();
     EXPECT_TRUE(message.startsWith("4 photo(s) cannot be read:\n")) << message.toStdString();
@@ -324,7 +325,7 @@ TEST_F(UnreadableFilesTest, PresetAndLookFilesThatCannotBeReadAreNamedInTheirPan
 
     LMVMainWindow* window = makeWindow();
     window->show();
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     FileProblemsNotice* presetNotice = ui->presetWidget->readProblemsNotice();
     // Shown in the panel (the presets column itself shows in edit mode).
     EXPECT_FALSE(presetNotice->isHidden());

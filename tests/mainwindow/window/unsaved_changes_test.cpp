@@ -12,7 +12,6 @@
 #include <QUndoStack>
 
 #include "FilmStripWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
@@ -102,7 +101,7 @@ protected:
 TEST_F(UnsavedChangesTest, AnEditedPhotographAsksOnCloseCancelKeepsItAndDiscardClosesIt) {
     const QList<SharedLmvImage> images = open({"a.jpg", "b.jpg"});
     edit(images.at(0));
-    Ui::MainWindow* ui = m_window->form();
+    WindowParts ui(m_window);
 
     auto asked = answer("cancelButton");
     ui->actionClose->trigger();
@@ -132,7 +131,7 @@ TEST_F(UnsavedChangesTest, AnEditedPhotographAsksOnCloseCancelKeepsItAndDiscardC
 
 TEST_F(UnsavedChangesTest, UndoingBackToTheOpenedStateAndSavingLeaveNothingToAsk) {
     const QList<SharedLmvImage> images = open({"a.jpg", "b.jpg", "c.jpg"});
-    Ui::MainWindow* ui = m_window->form();
+    WindowParts ui(m_window);
     edit(images.at(0));
     images.at(0)->undoStack()->undo();
     // Nothing changed: Close All and closing the window ask nothing.
@@ -205,7 +204,7 @@ TEST_F(UnsavedChangesTest, WhatCouldNotBeSavedStaysOpenWithTheWindow) {
 
 TEST_F(UnsavedChangesTest, QuitIsInTheFileMenuAndAsksAsClosingTheWindowDoes) {
     const QList<SharedLmvImage> images = open({"a.jpg"});
-    Ui::MainWindow* ui = m_window->form();
+    WindowParts ui(m_window);
     EXPECT_TRUE(ui->menuFile->actions().contains(ui->actionQuit));
     EXPECT_TRUE(ui->actionQuit->shortcuts().contains(QKeySequence("Ctrl+Q")));
     EXPECT_TRUE(ui->actionQuit->shortcuts().contains(QKeySequence(QKeySequence::Quit)));

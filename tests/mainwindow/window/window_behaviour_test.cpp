@@ -31,7 +31,6 @@
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "ImageArea.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageGridView.h"
 #include "PageItemWidget.h"
@@ -72,7 +71,7 @@ TEST_F(WindowTest, AZoomButtonStepsOnceAndAZoomedRegionStopsAtTheLargestZoom) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     SingleImageArea* area = ui->pageGridView->pageItems().first()->singleArea();
     ASSERT_TRUE(area);
     const double dpr = area->devicePixelRatioF();
@@ -129,7 +128,7 @@ TEST_F(WindowTest, TheWheelOverTheSideBarScrollsItAndMovesOnlyAFocusedControl) {
     window->show();
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     // Every panel of the first tab open, so that the column is taller than the window.
     QWidget* page = ui->toolTabWidget->currentWidget();
@@ -186,7 +185,7 @@ TEST_F(WindowTest, TheModesShowTheToolsOfTheirTableAndCropModeSwapsTheSaveButton
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     CropWidgetV2* crop = ui->cropWidgetV2;
     ASSERT_TRUE(crop);
     auto* showCrop = crop->findChild<QPushButton*>(QStringLiteral("showCropButton"));
@@ -233,7 +232,7 @@ TEST_F(WindowTest, TheGlobalStrengthIsInTheRightBarOrFloatsAtTheTopRightWhileThe
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* floating = window->findChild<FloatingWidget*>();
     ASSERT_TRUE(floating);
     ASSERT_TRUE(ui->strengthWidget);
@@ -268,7 +267,7 @@ TEST_F(WindowTest, OpenPanelsScrollInTheirTabNotTheWholeRightBar) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->modeButtonEdit->click();
     ui->toolTabWidget->setCurrentIndex(0);
     for (ToolHeaderWidget* header :
@@ -308,7 +307,7 @@ TEST_F(WindowTest, EveryModeFits1280x720AndSimpleModeFits1024x768) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* showCrop = ui->cropWidgetV2->findChild<QPushButton*>(QStringLiteral("showCropButton"));
     ASSERT_TRUE(showCrop);
     const auto fits = [&](QSize room, const std::string& where) {
@@ -348,7 +347,7 @@ TEST_F(WindowTest, DualViewRefitsAfterAModeSwitchAndAWindowResize) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     ui->doubleViewButton->click();
     QApplication::processEvents();
     const auto halves = [&] {
@@ -384,7 +383,7 @@ TEST_F(WindowTest, TheWindowFitsASmallScreenInEveryModeAndItsSideBarsScroll) {
     const SharedLmvImage image = window->openFileManager()->images().first();
     ASSERT_TRUE(waitForShown(image));
     ASSERT_TRUE(waitFor([&] { return window->currentImage() == image; }));
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     auto* showCrop = ui->cropWidgetV2->findChild<QPushButton*>(QStringLiteral("showCropButton"));
     ASSERT_TRUE(showCrop);
     auto fits = [&](const char* where) {

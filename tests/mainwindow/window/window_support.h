@@ -19,12 +19,15 @@
 #include <memory>
 
 #include "../../support/event_waits.h"
+#include "../../support/window_parts.h"
 #include "JobConfiguration.h"
 #include "LMVMainWindow.h"
 #include "LmvImage.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "Startup.h"
+
+using test_support::WindowParts;
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "../../support/file_dialogs.h"
-#include "MainWindowForm.h"
 #include "MessageBoxDialog.h"
 #include "OpenFileManager.h"
 #include "window_support.h"
@@ -34,7 +33,7 @@ QStringList entries(QMenu* menu) {
 }  // namespace
 
 TEST_F(WindowTest, MenusListTheirCommandsInOrder) {
-    Ui::MainWindow* ui = makeWindow()->form();
+    WindowParts ui(makeWindow());
     QStringList titles;
     for (QAction* action : ui->menubar->actions()) titles.append(action->text());
     EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Help"}));
@@ -57,7 +56,7 @@ TEST_F(WindowTest, MenusListTheirCommandsInOrder) {
 }
 
 TEST_F(WindowTest, CommandsNeedAnOpenImage) {
-    Ui::MainWindow* ui = makeWindow()->form();
+    WindowParts ui(makeWindow());
     const QList<QAction*> imageCommands = {
         ui->actionSave,       ui->actionSaveAs,       ui->actionSaveAll,    ui->actionClose,
         ui->actionCloseAll,   ui->actionCopySettings, ui->actionSingleView, ui->actionDualView,
@@ -102,7 +101,7 @@ TEST_F(WindowTest, OpenThroughTheFileDialogShowsTheCorrectedImage) {
         });
         retry->start(100);
     });
-    window->form()->actionOpen->trigger();
+    WindowParts(window)->actionOpen->trigger();
     ASSERT_TRUE(*answered);
     ASSERT_EQ(window->openFileManager()->images().size(), 1);
     const SharedLmvImage image = window->openFileManager()->images().first();
@@ -157,7 +156,7 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
             box->defaultButton()->click();
         },
         "QMessageBox");
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window)->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return *answered; }, 60000));
     EXPECT_EQ(text, QStringLiteral("Corrections complete, 2 photo(s) saved."));
     EXPECT_EQ(keep, QStringLiteral("Done"));
@@ -178,7 +177,7 @@ TEST_F(WindowTest, SaveWithStoredOptionsWritesACompleteCopyAndMayClose) {
     // Closing two saved photos stores them as the last session first.
     EXPECT_TRUE(window->openFileManager()->images().isEmpty());
     EXPECT_EQ(QSettings().value("LastSessionImages").toStringList(), QStringList({a, b}));
-    EXPECT_TRUE(window->form()->actionReopenAllPhotos->isEnabled());
+    EXPECT_TRUE(WindowParts(window)->actionReopenAllPhotos->isEnabled());
 }
 
 TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
@@ -206,7 +205,7 @@ TEST_F(WindowTest, FailedSavesAreReportedAndStayOpen) {
             box->defaultButton()->click();
         },
         "QMessageBox");
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window)->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return *answered; }, 60000));
     EXPECT_EQ(text,
               QStringLiteral("Corrections complete, 1 photo(s) saved.\n1 photo(s) not saved."));
@@ -230,7 +229,7 @@ TEST_F(WindowTest, CloseAllStoresTheLastSessionAndReopensIt) {
     const QStringList files = {writePhoto(dir, "1.jpg"), writePhoto(dir, "2.jpg"),
                                writePhoto(dir, "3.jpg")};
     LMVMainWindow* window = makeWindow(files);
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     EXPECT_EQ(ui->applyButton->text(), QStringLiteral("Save"));
     ui->actionCloseAll->trigger();
     EXPECT_TRUE(window->openFileManager()->images().isEmpty());
@@ -361,7 +360,7 @@ TEST_F(WindowTest, ATruncatedPhotoCrashesNothingAndTheOthersShow) {
     const QList<SharedLmvImage> images = window->openFileManager()->images();
     ASSERT_EQ(images.size(), 2);
     ASSERT_TRUE(
-        waitFor([&] { return !window->form()->progressLabel->text().contains("loading"); }));
+        waitFor([&] { return !WindowParts(window)->progressLabel->text().contains("loading"); }));
     window->openFileManager()->selectNextFile();
     ASSERT_TRUE(waitForShown(images.at(1)));
     EXPECT_FALSE(images.at(1)->image(LmvImage::LowResCorrected).isNull());
@@ -435,7 +434,7 @@ TEST_F(WindowTest, TabFoldsThePanelsOnlyInEditModeAndArrowsNeedTheGridsFocus) {
     const QDir dir(m_dir.path());
     LMVMainWindow* window = makeWindow(
         {writePhoto(dir, "1.jpg", QSize(16, 16)), writePhoto(dir, "2.jpg", QSize(16, 16))});
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Tab);
@@ -462,7 +461,7 @@ TEST_F(WindowTest, TabFoldsThePanelsOnlyInEditModeAndArrowsNeedTheGridsFocus) {
 TEST_F(WindowTest, TurningEditModeOnKeepsAWindowThatFitsIt) {
     const QDir dir(m_dir.path());
     LMVMainWindow* window = makeWindow({writePhoto(dir, "1.jpg", QSize(16, 16))});
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ui->modeButtonEdit->click();

@@ -24,19 +24,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../../support/poll_until.h"
+
 namespace {
 
 // The colour the image area paints around the photograph of a page cell.
 const QRgb kCellBackground = qRgb(0x20, 0x1D, 0x22);
 
+// Checks every 50 ms, the condition reading files and screens of another program.
 bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return test_support::pollUntil(done, std::chrono::milliseconds(ms),
+                                   std::chrono::milliseconds(50));
 }
 
 // One of the OpenCV example photographs, made dark and blue, so that its correction shows.
@@ -247,42 +245,46 @@ TEST(ProgramUnderXvfb, ShowsOriginalAndCorrectedSideBySideAndClosesNormally) {
         60000);
     ASSERT_TRUE(seen) << "no detection in the log; program output:\n"
                       << program.readAll().toStdString();
-    // The corrected picture is shown right after the detection; give it a moment to paint.
-    QThread::msleep(1500);
-
+    // The corrected picture is shown right after the detection: screenshots until it is painted.
     const QString shot = dir.filePath("screen.png");
-    QProcess import;
-    import.start(QStringLiteral(KESTRUM_IMPORT),
-                 {"-display", QString::fromLatin1(display), "-window", "root", shot});
-    ASSERT_TRUE(import.waitForFinished(30000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    QImage screen;
+    QRect cell;
+    double difference = 0;
+    auto shoot = [&] {
+        QProcess import;
+        import.start(QStringLiteral(KESTRUM_IMPORT),
+                     {"-display", QString::fromLatin1(display), "-window", "root", shot});
+        if (!import.waitForFinished(30000) || import.exitCode() != 0) return false;
+        screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+        // The page cell is the area painted in the cell's background; its halves hold the
+        // original and the corrected photograph.
+        cell = QRect();
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (screen.pixel(x, y) == kCellBackground) cell |= QRect(x, y, 1, 1);
+        if (cell.width() <= 200 || cell.height() <= 100) return false;
+        const int half = cell.width() / 2;
+        const QRect left(cell.left(), cell.top(), half - 4, cell.height());
+        const QRect right(cell.left() + half + 4, cell.top(), half - 4, cell.height());
+        difference = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            difference += std::abs(mean(screen, left, channel) - mean(screen, right, channel));
+        return difference > 6.0;
+    };
+    waitUntil(shoot, 20000);
     if (const char* keep = getenv("KESTRUM_XVFB_SCREENSHOT")) {
         QFile::remove(QString::fromLocal8Bit(keep));
         QFile::copy(shot, QString::fromLocal8Bit(keep));
     }
-    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(screen.isNull());
+    ASSERT_FALSE(screen.isNull()) << "no screenshot";
 
     // Not blank: the screen holds many different colours.
     QSet<QRgb> colours;
     for (int y = 0; y < screen.height(); y += 7)
         for (int x = 0; x < screen.width(); x += 7) colours.insert(screen.pixel(x, y));
     EXPECT_GT(colours.size(), 200);
-
-    // The page cell is the area painted in the cell's background; its halves hold the original
-    // and the corrected photograph.
-    QRect cell;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            if (screen.pixel(x, y) == kCellBackground) cell |= QRect(x, y, 1, 1);
     ASSERT_GT(cell.width(), 200);
     ASSERT_GT(cell.height(), 100);
-    const int half = cell.width() / 2;
-    const QRect left(cell.left(), cell.top(), half - 4, cell.height());
-    const QRect right(cell.left() + half + 4, cell.top(), half - 4, cell.height());
-    double difference = 0;
-    for (int channel = 0; channel < 3; ++channel)
-        difference += std::abs(mean(screen, left, channel) - mean(screen, right, channel));
     EXPECT_GT(difference, 6.0) << "original and corrected halves look alike";
 
     ASSERT_GE(closeWindows(display, "Lumora Kestrum"), 1);
@@ -329,15 +331,15 @@ TEST(ProgramUnderXvfb, AWindowStoredOnALargerScreenComesBackWithinA1366x768Scree
         60000))
         << "no detection in the log; program output:\n"
         << program.readAll().toStdString();
-    QThread::msleep(1500);
+    // The window settles into the screen after its first show.
     QRect shown;
     ASSERT_TRUE(waitUntil(
         [&] {
             shown = windowGeometry(display, "Lumora Kestrum");
-            return !shown.isEmpty();
+            return !shown.isEmpty() && QRect(0, 0, 1366, 768).contains(shown);
         },
         20000))
-        << "no window";
+        << "no window within the screen";
     EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(shown))
         << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
 
@@ -381,15 +383,15 @@ TEST(ProgramUnderXvfb, AProgramLeftInEditModeStartsWithinA1024x768ScreenInSimple
         60000))
         << "no detection in the log; program output:\n"
         << program.readAll().toStdString();
-    QThread::msleep(1500);
+    // The window settles into the screen after its first show.
     QRect shown;
     ASSERT_TRUE(waitUntil(
         [&] {
             shown = windowGeometry(display, "Lumora Kestrum");
-            return !shown.isEmpty();
+            return !shown.isEmpty() && QRect(0, 0, 1024, 768).contains(shown);
         },
         20000))
-        << "no window";
+        << "no window within the screen";
     EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(shown))
         << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
     QFile file(log);

@@ -2,6 +2,7 @@
 // closed them (as a script driving the program would), so that a test can check that it then
 // exits. The files and the output folder come in KESTRUM_QUIT_FILES (one path a line) and
 // KESTRUM_QUIT_OUT; "saved" is printed when the save has closed every photograph.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ private:
             // Loads and corrections have been quiet for a while: save.
             if (m_clock.elapsed() >= 300) {
                 m_saving = true;
-                on_actionSaveAll_triggered();
+                findChild<QAction*>(QStringLiteral("actionSaveAll"))->trigger();
             }
         } else {
             quitIfSaved();
