@@ -173,7 +173,7 @@ TEST_F(WindowPeriphery, AJobSaveThatFailsNamesEachPhotographAndTheReason) {
         report = box->text() + "\n" + box->informativeText();
         box->accept();
     });
-    window->form()->actionSaveAll->trigger();
+    WindowParts(window.get())->actionSaveAll->trigger();
     ASSERT_TRUE(waitUntil([&] { return !report.isEmpty(); }));
     EXPECT_TRUE(report.startsWith("1 photo(s) not saved.")) << report.toStdString();
     EXPECT_TRUE(
