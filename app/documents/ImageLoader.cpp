@@ -274,7 +274,7 @@ QFuture<void> ImageLoader::load(SharedLmvImage image) {
     const bool backgroundBalancing = image->needsPostprocessBGinDetector;
     const QString path = QDir::toNativeSeparators(image->filePath());
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
-    const QList<LMV_FACE> faces = image->sfbFaces();
+    const GivenFaces faces = image->givenSfbFaces();
 
     // The uncorrected preview goes to the screen as soon as it is stored, while the analysis
     // runs: the display load that waits for this decode shows it.
@@ -429,7 +429,7 @@ QFuture<void> ImageLoader::prepareForSave(SharedLmvImage image) {
     const bool backgroundBalancing = image->needsPostprocessBGinDetector;
     const QString path = QDir::toNativeSeparators(image->filePath());
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
-    const QList<LMV_FACE> faces = image->sfbFaces();
+    const GivenFaces faces = image->givenSfbFaces();
     const QSharedPointer<QString> reason = QSharedPointer<QString>::create();
     const auto detection = QSharedPointer<LMVAIDetection>::create();
     const bool givesWay = !m_pendingDisplayLoads.isEmpty();
@@ -1067,7 +1067,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(const SharedLmvImage& image) {
     const bool backgroundBalancing = image->needsPostprocessBGinDetector;
     const QString path = QDir::toNativeSeparators(image->filePath());
     const QSharedPointer<LMVRAWParams> raw = image->rawParams();
-    const QList<LMV_FACE> faces = image->sfbFaces();
+    const GivenFaces faces = image->givenSfbFaces();
     QLMVPlatform* old = image->platform();
 
     const QFuture<int> task = ExecutorTask<int>::run(0, [=]() -> int {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CropSettings.h"
+#include "GivenFaces.h"
 #include "LMVPlatformTypes.h"
 #include "LmvImageState.h"
 #include "PushOption.h"
@@ -103,6 +104,18 @@ public:
     // moved meanwhile.
     bool markSaved(const SavePoint& saved);
     QList<LMV_FACE> sfbFaces() const { return m_sfbFaces; }
+    // The faces that loads and saves hand the face kit: none once the user has removed every
+    // face; no list (the kit detects them, as on a photograph never edited) while they are the
+    // detected ones, whatever was added and removed meanwhile; else the listed ones.
+    GivenFaces givenSfbFaces() const {
+        if (m_sfbFacesRemoved) return GivenFaces({}, true);
+        return m_sfbFacesAsDetected ? GivenFaces() : GivenFaces(m_sfbFaces);
+    }
+    // Set by the faces model with each change of the faces.
+    void setSFBFacesState(bool removedAll, bool asDetected) {
+        m_sfbFacesRemoved = removedAll;
+        m_sfbFacesAsDetected = asDetected;
+    }
     SharedLmvImageState state() const { return m_state; }
     SharedPreset categoryPreset() const { return m_state->categoryPreset; }
     SharedPreset preset() const { return m_state->preset; }
@@ -325,6 +338,8 @@ private:
     StackManager* m_stackManager;
     SharedLmvImageState m_state;
     QList<LMV_FACE> m_sfbFaces;
+    bool m_sfbFacesRemoved = false;
+    bool m_sfbFacesAsDetected = false;
     bool m_uberSyncedFromDetector = false;
     mutable QMutex m_detectorMutex;
     bool m_shouldComputeFullRes = false;

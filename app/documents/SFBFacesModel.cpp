@@ -105,6 +105,11 @@ void SFBFacesModel::loadFromPlatform() {
     QLMVPlatform* p = platform();
     LMV_FACE* list = nullptr;
     int count = 0;
+    // The platform detected its faces unless the document gave them (or gave none).
+    const GivenFaces given = m_image ? m_image->givenSfbFaces() : GivenFaces();
+    m_detectedKnown = given.list.isEmpty() && !given.none;
+    m_removedAll = given.none;
+    m_detected.clear();
     if (p && p->getFaceList(&list, &count) == 0 && count > 0 && list) {
         for (int i = 0; i < count; ++i) {
             SFBFace face;
@@ -112,14 +117,17 @@ void SFBFacesModel::loadFromPlatform() {
             face.stored = true;
             face.id = int(list[i].id);
             m_faces.insert(face.id, face);
+            if (m_detectedKnown) m_detected.insert(face.id, face.committedFace);
         }
     }
     emit requestFacelistChange();
-    emit facesUpdated(visibleLMVFaces());
+    announceFaces();
 }
 
 void SFBFacesModel::reset() {
     m_faces.clear();
+    // Detected afresh: what the document held before no longer counts.
+    if (m_image) m_image->setSFBFacesState(false, true);
     if (QLMVPlatform* p = platform()) {
         BusyCursor busy;
         p->ResetFaces();
@@ -154,6 +162,25 @@ QList<LMV_FACE> SFBFacesModel::visibleLMVFaces() const {
         out << f;
     }
     return out;
+}
+
+void SFBFacesModel::announceFaces() {
+    // Only stored faces count: one under manual creation is not yet the document's.
+    QMap<int, LMV_FACE> stored;
+    for (const SFBFace& face : m_faces)
+        if (face.stored) stored.insert(face.id, face.committedFace);
+    if (!stored.isEmpty()) m_removedAll = false;
+    // The faces as detected, whatever was added and removed meanwhile: the document keeps no
+    // list, and loads and saves find them as for a photograph never edited.
+    bool asDetected = m_detectedKnown && stored.size() == m_detected.size();
+    for (auto it = stored.cbegin(); asDetected && it != stored.cend(); ++it) {
+        const auto d = m_detected.constFind(it.key());
+        asDetected = d != m_detected.cend() && d->leftEye.x == it->leftEye.x &&
+                     d->leftEye.y == it->leftEye.y && d->rightEye.x == it->rightEye.x &&
+                     d->rightEye.y == it->rightEye.y;
+    }
+    if (m_image) m_image->setSFBFacesState(m_removedAll && stored.isEmpty(), asDetected);
+    emit facesUpdated(visibleLMVFaces());
 }
 
 SFBFace SFBFacesModel::face(int id) const {
@@ -196,7 +223,7 @@ void SFBFacesModel::endFaceEdit(int faceId) {
         it->currentFace = it->committedFace;
     it->editing = false;
     emit requestFaceChange(*it);
-    emit facesUpdated(visibleLMVFaces());
+    announceFaces();
 }
 
 void SFBFacesModel::startFaceCreation() {
@@ -262,14 +289,14 @@ void SFBFacesModel::endFaceCreation(int faceId, bool accept) {
     }
     m_faces.remove(faceId);
     emit requestFaceDelete(faceId);
-    emit facesUpdated(visibleLMVFaces());
+    announceFaces();
 }
 
 void SFBFacesModel::removeFace(int faceId) {
     m_faces.remove(faceId);
     emit requestFaceDelete(faceId);
     // The document's corrections must stop using the face too.
-    emit facesUpdated(visibleLMVFaces());
+    announceFaces();
 }
 
 bool SFBFacesModel::deleteFace(int faceId) {
@@ -287,6 +314,10 @@ bool SFBFacesModel::dropFace(int faceId) {
         BusyCursor busy;
         if (p->removeFace(uint32_t(faceId)) != 0) return false;
     }
+    // With the last face gone, the document's empty list means no face, not "detect again".
+    int stored = 0;
+    for (const SFBFace& face : m_faces) stored += face.stored ? 1 : 0;
+    m_removedAll = stored == 1;
     removeFace(faceId);
     return true;
 }
@@ -303,6 +334,6 @@ bool SFBFacesModel::restoreFace(const SFBFace& face) {
     back.editing = false;
     m_faces.insert(back.id, back);
     emit requestFaceAdd(back);
-    emit facesUpdated(visibleLMVFaces());
+    announceFaces();
     return true;
 }

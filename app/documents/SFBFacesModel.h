@@ -85,10 +85,16 @@ private:
     friend class DeleteFaceCommand;
     bool dropFace(int faceId);
     bool restoreFace(const SFBFace& face);
+    // Hands the document its faces (facesUpdated) and tells it whether loads and saves are to
+    // take none (the user removed every one) or to detect them (they are the detected ones).
+    void announceFaces();
 
     LmvImage* m_image;
     ImageModel* m_imageModel = nullptr;
     QMap<int, SFBFace> m_faces;
+    QMap<int, LMV_FACE> m_detected;  // the platform's own detection, when m_detectedKnown
+    bool m_detectedKnown = false;
+    bool m_removedAll = false;  // the user removed every face
     bool m_addingFaces = false;
     int m_currentlyAddedFaceId = -1;
     int m_temporaryIdCounter = -10;

@@ -17,8 +17,10 @@ RetouchingWidget::RetouchingWidget(QWidget* parent)
     setFixedWidth(305);
     m_ui->toolHeaderWidget->setTitle(tr("(BETA) Retouching 2.0"));
     setGroupEnabler(m_ui->toolHeaderWidget->getEnablerButton());
-    connect(m_ui->toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this,
-            [this] { emit changed(false); });
+    connect(m_ui->toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this, [this] {
+        showNotice();
+        emit changed(false);
+    });
     setupShowButton(QStringLiteral("ShowRetouchingTool"), FaceToolRows::showAction(this, QString()),
                     m_ui->toolHeaderWidget->getShowButton(), true);
     bindings().bind(m_ui->toolHeaderWidget->getEnablerButton(), &LMVParams::bComplexionAdjustment);
@@ -59,22 +61,38 @@ RetouchFaceCounts RetouchingWidget::countFaces(int meshFaces, const float* landm
 }
 
 void RetouchingWidget::setFaceCounts(const RetouchFaceCounts& counts) {
+    m_counts = counts;
+    showNotice();
+}
+
+void RetouchingWidget::showNotice() {
+    if (!m_notice) return;
+    // Which road acts on the faces left out depends on the switch as it stands.
+    const bool on = isToolEnabled();
+    const RetouchFaceCounts& counts = m_counts;
     QStringList lines;
     if (counts.tooSmall > 0 && counts.retouched == 0)
-        lines << tr(
-            "The faces in this photograph are too small for Retouching 2.0 (it needs a "
-            "face over 200 pixels high or wide), so its controls change nothing here. "
-            "Switch Retouching 2.0 off to retouch them.");
+        lines
+            << (on ? tr("The faces in this photograph are too small for Retouching 2.0 (it needs a "
+                        "face over 200 pixels high or wide), so its controls change nothing "
+                        "here. Switch Retouching 2.0 off to retouch them.")
+                   : tr("The faces in this photograph are too small for Retouching 2.0 (it needs a "
+                        "face over 200 pixels high or wide). With Retouching 2.0 off, as now, "
+                        "the face tools retouch them."));
     else if (counts.tooSmall > 0)
-        lines << tr(
-            "%n face(s) in this photograph are too small for Retouching 2.0 and are left "
-            "as they are. Switch Retouching 2.0 off to retouch every face.",
-            nullptr, counts.tooSmall);
+        lines << (on ? tr("%n face(s) in this photograph are too small for Retouching 2.0 and are "
+                          "left as they are. Switch Retouching 2.0 off to retouch every face.",
+                          nullptr, counts.tooSmall)
+                     : tr("%n face(s) in this photograph are too small for Retouching 2.0. With "
+                          "Retouching 2.0 off, as now, the face tools retouch every face.",
+                          nullptr, counts.tooSmall));
     if (counts.byHand > 0)
-        lines << tr(
-            "Retouching 2.0 does not retouch faces added by hand (%n here). Switch "
-            "Retouching 2.0 off to retouch them.",
-            nullptr, counts.byHand);
+        lines << (on ? tr("Retouching 2.0 does not retouch faces added by hand (%n here). Switch "
+                          "Retouching 2.0 off to retouch them.",
+                          nullptr, counts.byHand)
+                     : tr("Retouching 2.0 does not retouch faces added by hand (%n here). With "
+                          "Retouching 2.0 off, as now, the face tools retouch them.",
+                          nullptr, counts.byHand));
     m_notice->setText(lines.join(QLatin1Char('\n')));
     m_notice->setVisible(!lines.isEmpty());
 }
@@ -93,4 +111,5 @@ void RetouchingWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
     if (params && params->params && params->count() > 0) bindings().read(params->params[0]);
     blockSignals(wasBlocked);
+    showNotice();
 }

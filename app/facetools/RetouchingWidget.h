@@ -33,7 +33,8 @@ public:
     // mesh face lies in.
     static RetouchFaceCounts countFaces(int meshFaces, const float* landmarks, int photoWidth,
                                         int photoHeight, const QList<LMV_FACE>& listed);
-    // Shows under the header which faces Retouching 2.0 leaves alone, if any.
+    // Shows under the header which faces Retouching 2.0 leaves alone, if any, and the road that
+    // retouches them, in the words of the switch's state (kept up with its toggles).
     void setFaceCounts(const RetouchFaceCounts& counts);
     // The notice shown, empty when every face is retouched.
     QString notice() const;
@@ -48,8 +49,11 @@ public:
     Ui::RetouchingWidgetForm* form() const { return m_ui.get(); }
 
 private:
+    void showNotice();
+
     std::unique_ptr<Ui::RetouchingWidgetForm> m_ui;
     QLabel* m_notice = nullptr;
+    RetouchFaceCounts m_counts;
 };
 
 #endif

@@ -198,6 +198,20 @@ void lmvApplyRetouch(uint8_t* region, int width, int height, int stride, int is1
     // The core analysis too: the exposure and black enhancement of the block need it.
     LMVPROFILE* profile = LMV_Calc(&image, nullptr, engine, 48 | LMV_FEATURE_CORE, -1, nullptr,
                                    nullptr, nullptr, 1, nullptr);
+    LMVPARAM probe = settings.block;
+    if (!profile || LMV_FillAiAutoValues(&probe, profile) != 0) {
+        // Too small for the library's analysis (the mouth of a small face): the analysis reads
+        // the region with its last row and column repeated to 64 pixels each way, the correction
+        // still the region alone.
+        LMV_ReleaseProfile(profile);
+        const cv::Mat view(height, width, CV_8UC(bpp), copy.data(), size_t(stride));
+        cv::Mat padded;
+        cv::copyMakeBorder(view, padded, 0, std::max(0, 64 - height), 0, std::max(0, 64 - width),
+                           cv::BORDER_REPLICATE);
+        LMVIMAGE analysed{padded.cols, padded.rows, int(padded.step[0]), image.format, padded.data};
+        profile = LMV_Calc(&analysed, nullptr, engine, 48 | LMV_FEATURE_CORE, -1, nullptr, nullptr,
+                           nullptr, 1, nullptr);
+    }
     int64_t t1 = retouch::clocktick();
     LMV_Apply(&image, engine, profile, &settings.block, nullptr, 100, nullptr);
     int64_t t2 = retouch::clocktick();

@@ -77,7 +77,7 @@ struct SaveFilesTask::ImageJob {
     bool useAHC = false;
     QHeadCropProperties headCrop;
     QSharedPointer<LMVRAWParams> rawParams;
-    QList<LMV_FACE> faces;
+    GivenFaces faces;
     bool needsCategoryPreset = false;
     PresetManager* presetManager = nullptr;
     bool autoSkintone = false;
@@ -228,7 +228,7 @@ std::shared_ptr<SaveFilesTask::ImageJob> SaveFilesTask::captureJob(const SharedL
     job->useAHC = job->crop.useAHC;
     job->headCrop = job->crop.headCropProperties;
     job->rawParams = getRawParams(image);
-    job->faces = image->sfbFaces();
+    job->faces = image->givenSfbFaces();
     job->needsCategoryPreset = image->needsCategoryPreset();
     job->presetManager = image->presetManager();
     const LMVParams* layer = job->preset->params(0);

@@ -106,7 +106,7 @@ protected:
         QString comment;
         LMVImageTransfer* watermark = nullptr;
         LMVRAWParams* rawParams = nullptr;
-        QList<LMV_FACE> faces;
+        GivenFaces faces;  // none: the user removed every face
         LMVDetector* detector = nullptr;
         int faceCount = 0;
         float* landmarks = nullptr;

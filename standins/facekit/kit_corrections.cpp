@@ -325,9 +325,9 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
 // inside the eye's opening lifted a little round it, as a light's reflection does.
 // The iris of the eye whose opening is given, as the picture shows it: along the band of the
 // opening within half of `r` of `guess` (the centre the eye's outline gives; the lids fix the
-// iris' height and the lashes above it are dark too, the gaze moves it sideways), the span of
-// 2 r darkest against the half radius beside it on each side, the white of the eye. The guess
-// stays when the band is too short to tell.
+// iris' height and the lashes above it are dark too, the gaze moves it sideways, by up to three
+// quarters of `r`), the span of 2 r darkest against the half radius beside it on each side, the
+// white of the eye. The guess stays when the band is too short to tell.
 cv::Point2f irisCentre(const cv::Mat& rgb, const cv::Mat& opening, cv::Point2f guess, float r) {
     const cv::Rect box = cv::boundingRect(opening) & cv::Rect(0, 0, rgb.cols, rgb.rows);
     const int radius = int(std::lround(r)), side = std::max(1, radius / 2);
@@ -351,7 +351,11 @@ cv::Point2f irisCentre(const cv::Mat& rgb, const cv::Mat& opening, cv::Point2f g
     };
     float best = -2;
     int bestX = -1;
-    for (int x = radius; x < box.width - radius; ++x) {
+    // Within three quarters of a radius of the guess: the gaze moves the iris that far, while
+    // a dark corner of the eye (lashes, a shadow) further out is not the iris.
+    const int reach = int(0.75f * r + 0.5f), from = int(std::lround(guess.x)) - box.x - reach,
+              to = int(std::lround(guess.x)) - box.x + reach;
+    for (int x = std::max(radius, from); x < std::min(box.width - radius, to + 1); ++x) {
         const float iris = mean(x - radius, x + radius + 1);
         if (iris < 0) continue;
         const float left = mean(x - radius - side, x - radius),
@@ -366,7 +370,6 @@ cv::Point2f irisCentre(const cv::Mat& rgb, const cv::Mat& opening, cv::Point2f g
 void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amount, int mode) {
     const cv::Mat openings[2] = {polygon(mesh, kEyeRight, rgb.size()),
                                  polygon(mesh, kEyeLeft, rgb.size())};
-    const cv::Mat opening = openings[0] | openings[1];
     const int corners[2][2] = {{33, 133}, {362, 263}};
     for (int eye = 0; eye < 2; ++eye) {
         const int centre = eye == 0 ? 468 : 473;
@@ -377,37 +380,48 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
         const float r = std::max(float(cv::norm(point(centre + 1) - outlined)), 0.21f * width);
         if (r < 1.5f) continue;
         const cv::Point2f c = irisCentre(rgb, openings[eye], outlined, r);
+        // The iris the lids leave; the light keeps a pixel inside it, so that its soft edge
+        // does not reach the white of the eye or the lids.
         cv::Mat iris = cv::Mat::zeros(rgb.size(), CV_8UC1);
-        cv::circle(iris, cv::Point(int(c.x), int(c.y)), int(r), cv::Scalar(255), -1);
-        cv::bitwise_and(iris, opening, iris);
+        cv::circle(iris, cv::Point(int(std::lround(c.x)), int(std::lround(c.y))),
+                   int(std::lround(r)), cv::Scalar(255), -1);
+        cv::bitwise_and(iris, openings[eye], iris);
         if (cv::countNonZero(iris) == 0) continue;
-        // At least two pixels across, so that a small iris still shows the light's shape.
-        const int s = std::max(2, int(0.5f * r + 0.5f));
-        auto drawLight = [&](float down) {
+        cv::Mat within;
+        cv::erode(iris, within, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+        if (cv::countNonZero(within) < 4) within = iris;  // an iris of a few pixels
+        // A light of the shape asked for, half `s` across, its middle `down` pixels below the
+        // upper iris' point where a light from above and to the side would show.
+        auto drawLight = [&](int s, float down) {
             cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
-            const cv::Point at(int(c.x - 0.3f * r), int(c.y - 0.3f * r + down));
+            const cv::Point at(int(std::lround(c.x - 0.35f * r)),
+                               int(std::lround(c.y - 0.4f * r + down)));
             switch (mode) {
-                case 2:  // ring light
-                    cv::ellipse(light, cv::Point(int(c.x), int(c.y + down)),
-                                cv::Size(int(0.6f * r), int(0.6f * r)), 0, 200, 340,
+                case 2:  // ring light: an arc over the pupil
+                    cv::ellipse(light,
+                                cv::Point(int(std::lround(c.x)), int(std::lround(c.y + down))),
+                                cv::Size(int(0.55f * r), int(0.55f * r)), 0, 215, 325,
                                 cv::Scalar(255), std::max(1, s / 2));
                     break;
                 case 3:  // softbox
-                    cv::rectangle(light, cv::Rect(at.x - s, at.y - s, 2 * s, int(1.6f * s)),
+                    cv::rectangle(light,
+                                  cv::Rect(at.x - s, at.y - s, 2 * s, std::max(2, int(1.6f * s))),
                                   cv::Scalar(255), -1);
                     break;
-                case 4:  // beauty dish
-                    cv::circle(light, cv::Point(int(c.x), int(c.y - 0.4f * r + down)), s,
-                               cv::Scalar(255), -1);
+                case 4:  // beauty dish: a disc right above the pupil
+                    cv::circle(
+                        light,
+                        cv::Point(int(std::lround(c.x)), int(std::lround(c.y - 0.45f * r + down))),
+                        s, cv::Scalar(255), -1);
                     break;
                 case 5:  // outdoors: a window of four panes
                     for (int k = 0; k < 4; ++k)
-                        cv::rectangle(
-                            light,
-                            cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s, s - 1, s - 1),
-                            cv::Scalar(255), -1);
+                        cv::rectangle(light,
+                                      cv::Rect(at.x - s + (k % 2) * s, at.y - s + (k / 2) * s,
+                                               std::max(1, s - 1), std::max(1, s - 1)),
+                                      cv::Scalar(255), -1);
                     break;
-                default:  // umbrella
+                default:  // umbrella: a dome
                     cv::ellipse(light, at, cv::Size(s, std::max(1, int(0.8f * s))), 0, 180, 360,
                                 cv::Scalar(255), -1);
                     cv::ellipse(light, at, cv::Size(s, std::max(1, int(0.35f * s))), 0, 0, 180,
@@ -416,18 +430,32 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
             }
             return light;
         };
-        // Where the upper lid covers the top of the iris, the light moves down, at most to the
-        // iris' middle, until most of it falls on the iris that shows.
+        // About a fifth of the iris across, at least two pixels. Where the upper lid covers the
+        // top of the iris the light moves down, never into the iris' lower half, until it falls
+        // on the iris that shows; where it cannot, it is drawn smaller; what still misses the
+        // iris is left out.
+        const int largest = std::max(1, int(0.22f * r + 0.5f));
         cv::Mat light;
-        for (float down = 0;; down += 1) {
-            light = drawLight(down);
-            const int all = cv::countNonZero(light), shown = cv::countNonZero(light & iris);
-            if (2 * shown >= all || down >= 0.6f * r) break;
-        }
-        cv::bitwise_and(light, iris, light);
+        double bestShare = -1;
+        for (int s = largest; s >= 1 && bestShare < 0.9; --s)
+            for (float down = 0; down <= 0.3f * r; down += 1) {
+                cv::Mat drawn = drawLight(s, down);
+                const int all = cv::countNonZero(drawn);
+                if (all == 0) break;
+                const double share = double(cv::countNonZero(drawn & within)) / all;
+                if (share > bestShare) bestShare = share, light = drawn;
+                if (share >= 0.9) break;
+            }
+        if (light.empty()) continue;
+        cv::bitwise_and(light, within, light);
+        // A slight lift of the iris round the light, fading in from the iris' edge.
+        cv::Mat lift = soften(within, 0.15 * r);
+        cv::min(lift, iris, lift);
+        cv::Mat glow = soften(light, std::max(0.5, 0.1 * largest));
+        cv::min(glow, iris, glow);
         const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
-        blend(rgb, white, soften(iris, 0.15 * r), 0.15f * amount);
-        blend(rgb, white, soften(light, 0.2 * s), 0.85f * amount);
+        blend(rgb, white, lift, 0.06f * amount);
+        blend(rgb, white, glow, 0.85f * amount);
     }
 }
 

@@ -277,6 +277,36 @@ TEST(RetouchingSwitch, NamesTheFacesTheEngineLeavesAlone) {
               (RetouchFaceCounts{0, 0, 1}));
 }
 
+// The notice names the road that acts in the words of the switch as it stands: with Retouching
+// 2.0 on it asks to switch it off, with it off it says the face tools retouch those faces; a
+// toggle of the switch and a read of a layer both reword it.
+TEST(RetouchingSwitch, TheNoticeMatchesTheSwitchState) {
+    RetouchingWidget panel;
+    const RetouchFaceCounts cases[] = {{0, 1, 0}, {1, 2, 0}, {1, 0, 1}, {0, 1, 3}};
+    for (const RetouchFaceCounts& counts : cases) {
+        panel.setFaceCounts(counts);
+        for (bool on : {true, false, true}) {
+            SCOPED_TRACE(testing::Message() << counts.retouched << "/" << counts.tooSmall << "/"
+                                            << counts.byHand << " on=" << on);
+            if (on != panel.isToolEnabled()) {
+                if (on) {
+                    panel.form()->toolHeaderWidget->getEnablerButton()->click();
+                } else {
+                    LMVParams s = layer();
+                    s.bComplexionAdjustment = false;
+                    roundTrip(panel, s);
+                }
+            }
+            ASSERT_EQ(panel.isToolEnabled(), on);
+            const QString text = panel.notice();
+            EXPECT_FALSE(panel.noticeLabel()->isHidden());
+            EXPECT_EQ(text.contains("Switch Retouching 2.0 off"), on) << text.toStdString();
+            EXPECT_EQ(text.contains("off, as now"), !on) << text.toStdString();
+            EXPECT_EQ(text.contains("added by hand"), counts.byHand > 0) << text.toStdString();
+        }
+    }
+}
+
 // Which controls the chosen engine offers, per panel and switch state, with the row checked.
 TEST(RetouchingSwitch, AvailabilityMatrix) {
     FaceWidget face;

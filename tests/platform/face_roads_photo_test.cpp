@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -144,15 +145,31 @@ private:
     ILMVAIEngine* m_skin;
 };
 
-// The preview of the photograph corrected with one face control at 100 on the given road.
+// The preview of the photograph corrected with one face control at 100 on the given road;
+// `byHand`: the face the face kit found is replaced by one placed by its eyes, as a face the
+// user adds by two clicks.
 cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
-                  const std::function<void(LMVParams&)>& control) {
+                  const std::function<void(LMVParams&)>& control, bool byHand = false) {
     PlatformSetup setup = platformSetupFromEnvironment();
     setup.services = std::make_shared<SkinSegmentationOnly>(faces.skinSegmentation);
     QLMVPlatform facade{setup, QLMVPlatform::Modes()};
     EXPECT_EQ(facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr,
                                        nullptr, nullptr),
               0);
+    if (byHand) {
+        LMV_FACE* list = nullptr;
+        int count = 0;
+        EXPECT_EQ(facade.getFaceList(&list, &count), 0);
+        EXPECT_EQ(count, 1);
+        if (count == 1 && list) {
+            LMV_FACE placed;
+            std::memset(&placed, 0, sizeof placed);
+            placed.leftEye = list[0].leftEye;
+            placed.rightEye = list[0].rightEye;
+            EXPECT_EQ(facade.removeFace(list[0].id), 0);
+            EXPECT_EQ(facade.addFaces(&placed, 1), 0);
+        }
+    }
     facade.setDetectionFacemesh(faces.count, faces.landmarks.data(), faces.shapes.data(), 478, 0);
     QLMVParams params(4);
     LMVParams& p = params.params[0];
@@ -183,7 +200,7 @@ struct Control {
     // Below the general bars on these clear-skinned portraits: the least mean change in the face
     // (blemish and shine find few spots to remove: PaintedSpotsAndShineAreMostlyRemoved shows
     // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
-    // light eyes).
+    // light eyes; catchlights, a fifth of the iris across).
     double leastMean = 0.5, leastShare = 0.003;
     // The least share of the changed pixels in the control's region, at 100.
     double leastInRegion = 0.8;
@@ -240,7 +257,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips", nullptr, false,
          0.5, 0.003, 0.95},
         {"catchlights", false, true, true,
-         [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes"},
+         [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes", nullptr,
+         false, 0.5, 0.001},
         {"skin toning", false, true, false, toneFaceOnly, "skin"},
         {"blush", false, true, false,
          [](LMVParams& p) { p.fbBlushOn = true, p.fbBlush = 100, p.colorBlush = 0xffe05060; },
@@ -429,6 +447,245 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
         faces.skinSegmentation->release();
         dlclose(library);
     }
+}
+
+// Every pair of the face kit's controls combines, on the face the kit found and on the same face
+// placed by hand: with both on, the picture differs from each control alone where the other one
+// acts (one control never cancels the other).
+TEST_P(FaceRoadsPhoto, PairsOfControlsCombineOnFoundAndAddedFaces) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Portrait& portrait = kPortraits[GetParam()];
+    cv::Mat bgr, rgb;
+    Faces faces;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
+    const std::string path = dir.path().toStdString() + "/portrait.png";
+    ASSERT_TRUE(cv::imwrite(path, bgr));
+    using Set = std::function<void(LMVParams&)>;
+    const std::map<std::string, Set> controls = {
+        {"smooth", smoothFaceOnly},
+        {"eye enhance", [](LMVParams& p) { p.fbEyeEnhanceOn = true, p.fbEyeEnhance = 100; }},
+        {"eye enlarge", [](LMVParams& p) { p.fbEyeEnlargeOn = true, p.fbEyeEnlarge = 100; }},
+        {"dark circles", [](LMVParams& p) { p.fbEyeCirclesOn = true, p.fbEyeCircles = 100; }},
+        {"blemish", [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; }},
+        {"catchlights", [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }},
+        {"lips", [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }},
+        {"toning", toneFaceOnly},
+        {"contouring", [](LMVParams& p) { p.fbFaceSlimOn = true, p.fbFaceSlim = 100; }},
+    };
+    const std::pair<const char*, const char*> pairs[] = {
+        {"smooth", "eye enhance"},
+        {"smooth", "catchlights"},
+        {"smooth", "eye enlarge"},
+        {"smooth", "dark circles"},
+        {"smooth", "lips"},
+        {"blemish", "eye enhance"},
+        {"toning", "eye enhance"},
+        {"eye enhance", "catchlights"},
+        {"dark circles", "eye enhance"},
+        {"contouring", "eye enhance"},
+    };
+    auto grey = [](const cv::Mat& a, const cv::Mat& b) {
+        cv::Mat diff, g;
+        cv::absdiff(a, b, diff);
+        cv::transform(diff, g, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        return g;
+    };
+    for (bool byHand : {false, true}) {
+        const cv::Mat plain = corrected(path, faces, false, nullptr, byHand);
+        std::map<std::string, cv::Mat> alone;
+        auto single = [&](const std::string& name) -> const cv::Mat& {
+            auto it = alone.find(name);
+            if (it == alone.end())
+                it = alone.emplace(name, corrected(path, faces, false, controls.at(name), byHand))
+                         .first;
+            return it->second;
+        };
+        for (const auto& pair : pairs) {
+            const cv::Mat& a = single(pair.first);
+            const cv::Mat& b = single(pair.second);
+            const cv::Mat both = corrected(
+                path, faces, false,
+                [&](LMVParams& p) {
+                    controls.at(pair.first)(p);
+                    controls.at(pair.second)(p);
+                },
+                byHand);
+            const cv::Mat byA = grey(a, plain) >= 4, byB = grey(b, plain) >= 4;
+            // Where only one acts, the pair changes the other's picture by as much.
+            for (int k = 0; k < 2; ++k) {
+                const cv::Mat& acting = k ? byA : byB;
+                const cv::Mat only = acting & ~(k ? byB : byA);
+                const cv::Mat& other = k ? b : a;
+                const cv::Mat& one = k ? a : b;
+                const std::string what = std::string(pair.first) + " + " + pair.second +
+                                         (byHand ? " (added face) " : " (found face) ") +
+                                         (k ? pair.first : pair.second) + "'s change, " +
+                                         portrait.path;
+                const int n = cv::countNonZero(only);
+                // Too few to judge (the catchlights in the crowd portrait's small eyes); that
+                // each control acts is EveryControlChangesItsOwnRegionOfTheFace's.
+                if (n < 20) {
+                    std::printf("%s: %d pixels, not judged\n", what.c_str(), n);
+                    continue;
+                }
+                const double alone1 = cv::mean(grey(one, plain), only)[0],
+                             kept = cv::mean(grey(both, other), only)[0];
+                std::printf("%s: %d pixels, %.2f alone, %.2f with both\n", what.c_str(), n, alone1,
+                            kept);
+                EXPECT_GE(kept, 0.5 * alone1) << what;
+            }
+        }
+    }
+    faces.skinSegmentation->release();
+    dlclose(library);
+}
+
+// Teeth whitening on the face kit's road on a small face: the smiling portrait reduced until its
+// face is about 95 pixels wide (the retouch engine leaves such faces alone) still has its teeth
+// whitened, more at 100 than at 50, within the mouth.
+TEST(FaceRoadsSmallFace, TeethWhiteningActsOnASmallFace) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    cv::Mat bgr, rgb;
+    Faces faces;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[3], bgr, rgb, faces, library));
+    const double scale = 95.0 / cv::norm(faces.at(234) - faces.at(454));
+    faces.skinSegmentation->release();
+    dlclose(library);
+    cv::resize(bgr, bgr, cv::Size(), scale, scale, cv::INTER_AREA);
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    library = findFaces(rgb, faces);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(faces.count, 1);
+    const std::string path = dir.path().toStdString() + "/small.png";
+    ASSERT_TRUE(cv::imwrite(path, bgr));
+    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    ASSERT_EQ(plain.size(), rgb.size());
+    const int eyeWidth = int(cv::norm(faces.at(33) - faces.at(133)));
+    const cv::Mat mouth = grow(faces.polygon(kMouthInner, rgb.size(), 1.0), eyeWidth / 4 | 1);
+    double lastMean = 0;
+    for (int level : {50, 100}) {
+        const cv::Mat after = corrected(
+            path, faces, false, [&](LMVParams& p) { p.fbTeethOn = true, p.fbTeeth = level; });
+        cv::Mat diff, grey;
+        cv::absdiff(after, plain, diff);
+        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        const int inMouth = cv::countNonZero((grey >= 2) & mouth),
+                  all = cv::countNonZero(grey >= 2);
+        const double mean = cv::mean(grey, mouth)[0];
+        std::printf(
+            "teeth whitening at %d on a %.0f-pixel face: %d pixels changed in the mouth, "
+            "%d in all, mean %.2f\n",
+            level, 95.0, inMouth, all, mean);
+        EXPECT_GE(inMouth, 15) << "at " << level;
+        EXPECT_GE(inMouth, 0.9 * all) << "at " << level;
+        EXPECT_GT(mean, lastMean) << "at " << level;
+        lastMean = mean;
+    }
+    faces.skinSegmentation->release();
+    dlclose(library);
+}
+
+// Catchlights on the face kit's road, every light shape at 100 and the umbrella at 50: what
+// changes lies inside the iris the landmarks give (centre 468 or 473, radius that of the ring
+// round it, with room for where they miss the gaze) and inside the eye's opening; the light itself
+// (the pixels lifted by half the most or more) sits in the iris' upper part and covers a small
+// share of it.
+TEST_P(FaceRoadsPhoto, CatchlightsStayInTheUpperIris) {
+    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Portrait& portrait = kPortraits[GetParam()];
+    cv::Mat bgr, rgb;
+    Faces faces;
+    void* library = nullptr;
+    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
+    const std::string path = dir.path().toStdString() + "/portrait.png";
+    ASSERT_TRUE(cv::imwrite(path, bgr));
+    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    const double s = double(plain.cols) / rgb.cols;
+    const cv::Size size = plain.size();
+    struct Eye {
+        cv::Point2f centre;
+        float radius;
+        cv::Mat iris, opening;
+    } eyes[2];
+    for (int e = 0; e < 2; ++e) {
+        const int centre = e == 0 ? 468 : 473;
+        Eye& eye = eyes[e];
+        eye.centre = faces.at(centre) * s;
+        for (int k = 1; k <= 4; ++k)
+            eye.radius += float(cv::norm(faces.at(centre + k) * s - eye.centre)) / 4;
+        eye.opening = grow(faces.polygon(e == 0 ? kEyeRight : kEyeLeft, size, s), 3);
+        eye.iris = cv::Mat::zeros(size, CV_8U);
+        // The landmarks' iris with a pixel and a tenth of its radius to spare, anywhere within
+        // three quarters of its radius sideways: the landmarks miss the gaze by that much.
+        const cv::Point2f side(0.75f * eye.radius, 0);
+        cv::line(eye.iris, eye.centre - side, eye.centre + side, 255,
+                 2 * int(std::lround(1.1f * eye.radius + 1)) + 1);
+    }
+    for (int mode = 1; mode <= 6; ++mode) {
+        const int level = mode == 6 ? 50 : 100;
+        const cv::Mat after = corrected(path, faces, false, [&](LMVParams& p) {
+            p.fbCatchlightOn = true, p.fbCatchlight = level,
+            p.fbCatchlightMode = mode == 6 ? 1 : mode;
+        });
+        cv::Mat diff, grey;
+        cv::absdiff(after, plain, diff);
+        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        if (const char* dump = std::getenv("FACE_ROADS_DUMP")) {
+            cv::Mat shown;
+            cv::cvtColor(after, shown, cv::COLOR_RGB2BGR);
+            cv::imwrite(std::string(dump) + "/catchlight-" + std::to_string(GetParam()) + "-" +
+                            std::to_string(mode) + ".png",
+                        shown);
+            cv::Mat changedMap;
+            cv::cvtColor((grey >= 2), changedMap, cv::COLOR_GRAY2BGR);
+            for (const Eye& eye : eyes) {
+                std::vector<std::vector<cv::Point>> outline;
+                cv::findContours(eye.iris.clone(), outline, cv::RETR_EXTERNAL,
+                                 cv::CHAIN_APPROX_NONE);
+                cv::drawContours(changedMap, outline, -1, cv::Scalar(0, 0, 255));
+            }
+            cv::imwrite(std::string(dump) + "/catchlight-" + std::to_string(GetParam()) + "-" +
+                            std::to_string(mode) + "-changed.png",
+                        changedMap);
+        }
+        for (int e = 0; e < 2; ++e) {
+            const Eye& eye = eyes[e];
+            const std::string what = std::string(portrait.path) + " mode " + std::to_string(mode) +
+                                     " at " + std::to_string(level) + (e ? " left" : " right");
+            const cv::Mat near = grow(eye.iris, int(4 * eye.radius) | 1);
+            const cv::Mat changed = (grey >= 2) & near;
+            const cv::Mat inside = eye.iris & eye.opening;
+            const int all = cv::countNonZero(changed),
+                      outside = cv::countNonZero(changed & ~inside);
+            double most = 0;
+            cv::minMaxLoc(grey, nullptr, &most, nullptr, nullptr, near);
+            const cv::Mat light = (grey >= std::max(4.0, most / 2)) & near;
+            const cv::Moments m = cv::moments(light, true);
+            const double area = m.m00, irisArea = 3.14159 * eye.radius * eye.radius;
+            const double height = area > 0 ? (m.m01 / m.m00 - eye.centre.y) / eye.radius : 0;
+            std::printf(
+                "%s: iris r %.1f  changed %d, %d outside the iris  most %.0f  light %.0f "
+                "px (%.0f %% of the iris) at %.2f r from its centre\n",
+                what.c_str(), eye.radius, all, outside, most, area, 100 * area / irisArea, height);
+            ASSERT_GT(all, 0) << what;
+            EXPECT_LE(outside, std::max(2, all / 25)) << what;
+            // An iris of a few pixels (the crowd portrait's) has no room for a light's place
+            // and size: at least two pixels across is a large share of it.
+            if (eye.radius < 4) continue;
+            EXPECT_LT(height, -0.1) << what << ": the light in the iris' lower part";
+            EXPECT_LE(area, 0.12 * irisArea) << what;
+        }
+    }
+    faces.skinSegmentation->release();
+    dlclose(library);
 }
 
 // Dark spots and bright shine painted on the skin of the portrait, at sizes that follow the

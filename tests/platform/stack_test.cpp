@@ -266,4 +266,12 @@ TEST(ParametersLMStackEqual, FacesAndSaveOptionAreNotComparedAndFreshStacksDiffe
     b.CopyFaces(nullptr, 4);
     EXPECT_EQ(b.faceCount, 0);
     EXPECT_EQ(b.facesData(), nullptr);
+    // An array of no face: none are to be found, which a copy keeps (null would detect them).
+    const LMV_FACE none{};
+    b.CopyFaces(&none, 0);
+    EXPECT_EQ(b.faceCount, 0);
+    EXPECT_NE(b.facesData(), nullptr);
+    copy.CopyParams(&b);
+    EXPECT_NE(copy.facesData(), nullptr);
+    EXPECT_EQ(copy.faceCount, 0);
 }

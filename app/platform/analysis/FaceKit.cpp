@@ -370,7 +370,7 @@ bool SFB_InitAnalyze_YUV(GT_IMAGE* image, bool wantResults, PrecalcParams* p, co
     if (extremeAspect(image->width, image->height) || !made) return false;
     if (faces && count > 0) {
         addFacesLocked(p, faces, count);
-    } else {
+    } else if (!faces) {
         int32_t status;
         {
             std::lock_guard<std::mutex> global(globalMutexSFBProcess);

@@ -40,6 +40,8 @@ void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, in
 void SFB_AllocFullYUV(PrecalcParams* precalc, const LMVImageTransfer* image, bool isBGR);
 void SFB_FreeFullYUV(PrecalcParams* precalc);
 
+// With faces given the kit takes them; null detects them; faces given with a count of 0 leave
+// the set empty (the user removed every face).
 bool SFB_InitAnalyze(const LMVImageTransfer* analysis, const LMVImageTransfer* third,
                      bool wantResults, bool isBGR, bool fd, PrecalcParams* precalc,
                      const SFB_FACE* faces, int count);

@@ -122,8 +122,8 @@ int processFullScaleImage(BitmapImageRep& picture, ParametersLMStack* stack, int
         for (int i = 0; i < layers; ++i) noiseRead = noiseRead || stack->layers[i].noiseRemovalOn;
         precalc->setNoiseUnread(!noiseRead);
     }
-    SFB_FACE* faces =
-        stack->faces.empty() ? nullptr : reinterpret_cast<SFB_FACE*>(stack->faces.data());
+    // Null: the faces are detected; given with a count of 0: none (the user removed them all).
+    SFB_FACE* faces = const_cast<SFB_FACE*>(reinterpret_cast<const SFB_FACE*>(stack->facesData()));
     const int answer = precalc->precalculateParams(
         &full, &small, nullptr, iso, camera, flashNotFired, nullptr, stack->doLM(),
         stack->doNoise(), stack->doRedEye(), stack->doFB(), false, false, false,

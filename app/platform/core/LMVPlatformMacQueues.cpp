@@ -137,7 +137,9 @@ void LMVPlatformMac::doPrecalcPreview(const PrecalcOptions* given) {
     SFB_FACE* faces = nullptr;
     int faceCount = 0;
     if (_detectionParams && _detectionParams->facesData()) {
-        faces = reinterpret_cast<SFB_FACE*>(_detectionParams->faces.data());
+        // A given set of no face keeps its address: nothing is detected then.
+        faces =
+            const_cast<SFB_FACE*>(reinterpret_cast<const SFB_FACE*>(_detectionParams->facesData()));
         faceCount = _detectionParams->faceCount;
     }
     _precalc->precalculateParams(&analysis, &preview, nullptr, _ISO, _cameraModel, _bFlashNotFired,

@@ -78,7 +78,9 @@ QLMVPlatform* QLMVPlatform::createCopy(Modes modes) {
     return copy ? new QLMVPlatform(copy, false, m_setup, nullptr) : nullptr;
 }
 
-LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces) {
+LMV_FACE* QLMVPlatform::fromLMVQList(const GivenFaces& given) {
+    if (given.none) return new LMV_FACE[0];
+    const QList<LMV_FACE>& faces = given.list;
     if (faces.isEmpty()) return nullptr;
     LMV_FACE* out = new LMV_FACE[size_t(faces.size())];
     std::memset(out, 0, sizeof(LMV_FACE) * size_t(faces.size()));
@@ -94,7 +96,7 @@ LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces) {
 
 int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int previewSize,
                                     float* scale, void* rawHandle, LMVRAWParams* rawParams,
-                                    const QList<LMV_FACE>& faces,
+                                    const GivenFaces& faces,
                                     const std::function<void()>& picturesStored) {
     if (!m_platform) return -1;
     QLMVParams stack(4);
@@ -103,7 +105,7 @@ int QLMVPlatform::loadImageFromFile(const QString& path, LMVParams* params, int 
     stack.ToLMVParamsStack(&view);
     std::unique_ptr<LMV_FACE[]> converted(fromLMVQList(faces));
     view.faces = converted.get();
-    view.faceCount = converted ? faces.size() : 0;
+    view.faceCount = converted ? faces.list.size() : 0;
     float localScale = 1.0f;
     const QByteArray p = native(path);
     if (picturesStored) m_platform->SetPicturesStoredListener(picturesStored);
@@ -345,7 +347,7 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
                                        LMVCropSettings* cropSettings, bool fixExifOrientation,
                                        QString exifComment, LMVImageTransfer* watermark,
                                        int fileNum, int filesTotal, void* rawHandle,
-                                       LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
+                                       LMVRAWParams* rawParams, const GivenFaces& faces,
                                        LMVDetector* detector, std::shared_ptr<SourceRead> source) {
     if (!m_platform) return -1;
     m_platform->SetNextSource(std::move(source));
@@ -356,7 +358,7 @@ int QLMVPlatform::processImageFromPath(QString inPath, QString outPath, QLMVPara
     if (stack) stack->ToLMVParamsStack(&view);
     std::unique_ptr<LMV_FACE[]> converted(fromLMVQList(faces));
     view.faces = converted.get();
-    view.faceCount = converted ? faces.size() : 0;
+    view.faceCount = converted ? faces.list.size() : 0;
     return m_platform->ProcessImageFromPath(
         in.constData(), out.constData(), stack ? &view : nullptr, doPrecalc, saveSettings,
         cropSettings, fixExifOrientation, comment.constData(), watermark, nullptr, nullptr, fileNum,

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "GivenFaces.h"
 #include "ILMVPlatform.h"
 #include "LMVPlatformTypes.h"
 #include "PlatformSetup.h"
@@ -60,11 +61,12 @@ public:
     // pre-calculation; the platform's images can be read from inside it.
     int loadImageFromFile(const QString& path, LMVParams* params, int previewSize, float* scale,
                           void* rawHandle, LMVRAWParams* rawParams,
-                          const QList<LMV_FACE>& faces = QList<LMV_FACE>(),
+                          const GivenFaces& faces = GivenFaces(),
                           const std::function<void()>& picturesStored = {});
     // Null for an empty list, else a new zero-filled array (delete[]) with id, angle and eyes
-    // copied and rectangle and angle recomputed.
-    static LMV_FACE* fromLMVQList(const QList<LMV_FACE>& faces);
+    // copied and rectangle and angle recomputed; an array of none (a valid address, no element)
+    // when the faces given are none.
+    static LMV_FACE* fromLMVQList(const GivenFaces& faces);
     // The image as the application's own copy ("owned" = "app"): it stays valid whatever the
     // platform does next.
     int getImage(QImage& image, bool original, bool fullSize);
@@ -102,7 +104,7 @@ public:
                              LMVSaveSettings* saveSettings, LMVCropSettings* cropSettings,
                              bool fixExifOrientation, QString exifComment,
                              LMVImageTransfer* watermark, int fileNum, int filesTotal,
-                             void* rawHandle, LMVRAWParams* rawParams, const QList<LMV_FACE>& faces,
+                             void* rawHandle, LMVRAWParams* rawParams, const GivenFaces& faces,
                              LMVDetector* detector, std::shared_ptr<SourceRead> source = nullptr);
     // Starts reading a file on a thread of its own, for a processImageFromPath of the same path
     // and RAW parameters that follows other work; null when no thread could be started.

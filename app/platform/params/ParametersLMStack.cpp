@@ -61,11 +61,19 @@ void ParametersLMStack::CopyParams(const ParametersLMStack* other) {
     crop = other->crop;
     faces = other->faces;
     faceCount = other->faceCount;
+    facesGiven = other->facesGiven;
     skip = other->skip;
     saveCalcOption = other->saveCalcOption;
 }
 
+const LMV_FACE* ParametersLMStack::facesData() const {
+    static const LMV_FACE none{};
+    if (!facesGiven) return nullptr;
+    return faces.empty() ? &none : faces.data();
+}
+
 void ParametersLMStack::CopyFaces(const LMV_FACE* newFaces, int newCount) {
+    facesGiven = newFaces != nullptr;
     if (!newFaces || newCount < 1) {
         faces.clear();
         faceCount = 0;

@@ -20,7 +20,8 @@ public:
     void FromLMVParamsStack(const LMVParamsStack* stack, const LMVSaveSettings* saveSettings);
     // The same copy from another stack; the count does not change.
     void CopyParams(const ParametersLMStack* other);
-    // Replaces the faces by a copy; null or a count below 1 leaves none.
+    // Replaces the faces by a copy; null or a count below 1 leaves none. Null leaves the faces
+    // to be detected; an array with a count below 1 gives "none": nothing is detected.
     void CopyFaces(const LMV_FACE* faces, int faceCount);
 
     bool IsEqual(const ParametersLMStack* other) const;
@@ -33,15 +34,17 @@ public:
     void setDoFB(bool enabled);
     void setForDetector(LMVDetector*) {}
 
-    // Null when the stack has no faces.
-    const LMV_FACE* facesData() const { return faces.empty() ? nullptr : faces.data(); }
+    // The faces given: null when none were (the platform detects them); with facesGiven and
+    // no face, a valid address and faceCount 0 (the caller wants no face corrected).
+    const LMV_FACE* facesData() const;
 
     std::vector<ParametersLM> layers;
     std::vector<LMVMask> masks;
     LMVCropSettings crop;
     std::vector<LMV_FACE> faces;
     int faceCount = 0;
-    int saveCalcOption = 0;  // extra mode of the pre-calculation in a file job
+    bool facesGiven = false;  // the faces are the caller's, none if faceCount is 0
+    int saveCalcOption = 0;   // extra mode of the pre-calculation in a file job
     int count = 0;
     bool skip = false;  // the image is marked to be skipped: nothing is corrected
 };
