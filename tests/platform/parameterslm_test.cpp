@@ -509,10 +509,10 @@ TEST(ParametersLMPasses, PassesFollowTheFieldTableGroups) {
         {"bToneBlackPoint", None},
         {"bFinishPositiveContrast", None},
         {"iFinishPositiveContrast", None},
-        // The library pass reads these, but the run set's rule does not start it for them.
+        // The library pass reads highlight preservation, which acts on what the pass's other
+        // stages do; local contrast is a post step.
         {"bHighlightPreservation", None},
         {"bLocalContrast", None},
-        {"bSelectiveColor2", None},
         // Portrait light runs after the library pass and only with it.
         {"bPortraitLight", Library},
         // Red-eye is a stage of its own, on the red-eye value.

@@ -263,6 +263,19 @@ TEST_F(pipeline_Run, OpacityBlendsTheCorrection) {
     }
 }
 
+// The black-and-white mixer is part of the library pass: switched on alone it starts the pass.
+TEST_F(pipeline_Run, TheBlackAndWhiteMixerAloneRunsTheLibraryPass) {
+    spy::World& w = spy::world();
+    ParametersLM run = spy::quietRun();
+    ASSERT_FALSE(run.doLM());
+    run.bSelectiveColor2 = true;
+    EXPECT_TRUE(applyCorrectionToBuffer(image, nullptr, &run, spy::precalc(), nullptr, nullptr, 0,
+                                        11, nullptr, nullptr));
+    ASSERT_EQ(w.blocks.size(), 1u);
+    EXPECT_EQ(w.blocks.front().core.bEnabled, 1);
+    EXPECT_EQ(w.blocks.front().core.bSelectiveColor2, 1);
+}
+
 TEST_F(pipeline_Run, AutomaticExposureReachesTheDetector) {
     spy::World& w = spy::world();
     w.autoStrength = 64;

@@ -171,9 +171,10 @@ bool ParametersLM::doFB() const {
 }
 
 bool ParametersLM::doLM() const {
+    // The black-and-white mixer runs in the library pass: on alone, it needs the pass too.
     return tintOn || exposureOn || contrastOn || TCCOn || DCFOn || sharpenOn || lightDiffusionOn ||
            skinToneCorrectionOn || skinDepthOn || noiseRemovalOn || bSelectiveColor ||
-           bSplitColor || bPortraitLight || iSkintoneStrengthExposure != 0;
+           bSelectiveColor2 || bSplitColor || bPortraitLight || iSkintoneStrengthExposure != 0;
 }
 
 bool ParametersLM::doLMVPlatform() const {
