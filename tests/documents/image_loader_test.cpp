@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
 #include <atomic>
@@ -461,6 +463,28 @@ TEST_F(Loader, PreloadsBeyondTheMemoryBudgetAreDeclinedAndTheShownPhotographIsSe
     EXPECT_TRUE(large->loadError().contains(QStringLiteral("memory")));
     EXPECT_FALSE(budget->holds(large.data()));
     EXPECT_EQ(second->loadStatus(), LmvImage::Synced) << "a refusal lets go of nothing";
+}
+
+// A photograph shown right after its preload was declined is loaded, even before the loader has
+// heard that the preload ended.
+TEST_F(Loader, APhotographShownAsItsPreloadIsDeclinedIsLoaded) {
+    ImageLoader loader(true);
+    auto budget = std::make_shared<MemoryBudget>(qint64(4) << 20);
+    loader.setMemoryBudget(budget);
+    SharedLmvImage first = open(picture("first.png"));
+    SharedLmvImage second = open(picture("second.jpg"));
+    first->setVisibilityStatus(LmvImage::ShownLoading);
+    ASSERT_TRUE(showed(loader, first));
+    const QFuture<void> preload = loader.loadForDisplay(second);
+    // The decline ends the preload on a worker; no event is handled before the photograph shows.
+    QElapsedTimer waited;
+    waited.start();
+    while (!preload.isFinished() && waited.elapsed() < 20000) QThread::msleep(1);
+    ASSERT_TRUE(preload.isFinished());
+    ASSERT_TRUE(preload.isCanceled());
+    first->setVisibilityStatus(LmvImage::Hidden);
+    second->setVisibilityStatus(LmvImage::ShownLoading);
+    EXPECT_TRUE(showed(loader, second));
 }
 
 // A full-resolution copy that does not fit is not made: the photograph stays at its preview,

@@ -320,8 +320,10 @@ TEST_F(WindowTest, TurnsAndTheirUndoKeepTheFrameOverThePhotograph) {
 // when a value changes, not for the values just read from it.
 TEST_F(WindowTest, ClippingWarningsAreWrittenToTheSettingsOnlyWhenTheyChange) {
     LMVMainWindow* window = makeWindow();
+    // The crop panel's histogram buttons report the warnings the user chose.
+    CropWidgetV2* crop = WindowParts(window)->cropWidgetV2;
     const QString file = QSettings().fileName();
-    window->on_histogramClippingChanged(true, false);
+    emit crop->changed(true, false);
     QSettings().sync();
     ASSERT_TRUE(QFileInfo::exists(file));
     const QDateTime old = QDateTime::fromSecsSinceEpoch(946684800);  // 2000-01-01
@@ -331,11 +333,11 @@ TEST_F(WindowTest, ClippingWarningsAreWrittenToTheSettingsOnlyWhenTheyChange) {
         ASSERT_TRUE(settingsFile.setFileTime(old, QFileDevice::FileModificationTime));
     };
     age();
-    window->on_histogramClippingChanged(true, false);
+    emit crop->changed(true, false);
     QSettings().sync();
     EXPECT_EQ(QFileInfo(file).lastModified(), old) << "the same values are not written again";
 
-    window->on_histogramClippingChanged(false, true);
+    emit crop->changed(false, true);
     QSettings().sync();
     EXPECT_NE(QFileInfo(file).lastModified(), old);
     QSettings settings;

@@ -559,7 +559,7 @@ TEST_F(FaceWindowTest, EveryTextOfThePanelsIsWholeAndReadableOnSmallScreens) {
     const SharedLmvImage image = openFacePhoto();
     ASSERT_TRUE(image);
     LMVMainWindow* window = m_window.get();
-    Ui::MainWindow* ui = window->form();
+    WindowParts ui(window);
     const auto check = [&](const std::string& where) {
         QApplication::processEvents();
         QList<ShownText> texts = shownTexts(ui->left_toolbar) + shownTexts(ui->right_toolbar);
