@@ -8,8 +8,9 @@
 
 // Full path of an executable on PATH, or empty.
 std::string findOnPath(const char* name);
-// Runs a program with its arguments; true when it exits with 0.
-bool runProgram(const std::vector<std::string>& args);
+// Runs a program with its arguments; true when it exits with 0. `quiet` sends its standard
+// output and error to /dev/null.
+bool runProgram(const std::vector<std::string>& args, bool quiet = false);
 
 // Creates a folder and every missing folder above it; false with errno set when one cannot be
 // made or a part of the path is not a folder.

@@ -9,12 +9,14 @@
 // correction, as lmv_correct runs it) and the program (the platform with the program's AI
 // models and the built-in preset the program picks for the detected scene, as kestrum shows and
 // saves a newly opened photograph). The peers: ImageMagick's -auto-level -auto-gamma,
-// auto-level of each channel on its own and -normalize, and a grey-world balance.
+// auto-level of each channel on its own and -normalize, a grey-world balance and, where it is
+// installed, RawTherapee's automatic exposure with its automatic white balance ("rt").
 //
 // The photographs, each scaled to at most 1280 pixels: the OpenCV example photographs
 // (opencv-doc), the nature photographs of mate-backgrounds, the photographs among
 // plasma-workspace-wallpapers, and two generated scenes holding a grey card.
 #include <dirent.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,17 @@ std::string photoName(const std::string& path) {
     std::string base = at == std::string::npos ? path : path.substr(0, at);
     base = base.substr(base.find_last_of('/') + 1);
     return base.substr(0, base.find('.'));
+}
+
+// Removes a folder with everything in it (not following links).
+void removeTree(const std::string& path) {
+    nftw(
+        path.c_str(),
+        [](const char* name, const struct stat*, int, FTW*) {
+            std::remove(name);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 // ---- Pixel helpers
@@ -364,6 +377,11 @@ double castDistance(const Stats& a, const Stats& reference) {
     return std::hypot(a.castR - reference.castR, a.castB - reference.castB);
 }
 
+double median(std::vector<double> v);
+
+// The median as text, or "-" where there is no value (a peer that is not installed).
+std::string medianText(const std::vector<double>& v, const char* f = "%.1f");
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -373,10 +391,23 @@ double median(std::vector<double> v) {
 
 // ---- The corrections compared
 
-enum Method { CMDLINE, PROGRAM, AUTO_LEVEL_GAMMA, CHANNEL_LEVEL, NORMALIZE, GREY_WORLD, METHODS };
+enum Method {
+    CMDLINE,
+    PROGRAM,
+    AUTO_LEVEL_GAMMA,
+    CHANNEL_LEVEL,
+    NORMALIZE,
+    GREY_WORLD,
+    RAWTHERAPEE,
+    METHODS
+};
 constexpr int kRoads = 2;  // the first methods are ours
-const char* const kMethodNames[METHODS] = {"command line", "program",   "al+ag",
-                                           "ch-al",        "normalize", "grey world"};
+const char* const kMethodNames[METHODS] = {"command line", "program",    "al+ag", "ch-al",
+                                           "normalize",    "grey world", "rt"};
+
+// RawTherapee's automatic exposure and automatic white balance, the profile given to its
+// command line.
+const char kRawTherapeeProfile[] = "[Exposure]\nAuto=true\n\n[White Balance]\nSetting=autold\n";
 
 // convert with the operators given, from and to 8-bit PPM files in dir.
 bool runConvert(const std::string& convert, const std::string& dir,
@@ -405,6 +436,25 @@ bool runMagick(const std::string& convert, const std::string& dir, Method method
     if (method == CHANNEL_LEVEL)
         return runConvert(convert, dir, {"-separate", "-auto-level", "-combine"}, in, out, error);
     return runConvert(convert, dir, {"-normalize"}, in, out, error);
+}
+
+// rawtherapee-cli with `profile`, from and to 8-bit PNG files in dir (-a: a PNG is not among
+// the file kinds it takes by default).
+bool runRawTherapee(const std::string& rawtherapee, const std::string& dir,
+                    const std::string& profile, const BenchImage& in, BenchImage& out,
+                    std::string& error) {
+    const std::string src = dir + "/rt-in.png", dst = dir + "/rt-out.png";
+    bool ok = writeImage(src, in, error);
+    if (ok) {
+        ok = runProgram(
+                 {rawtherapee, "-q", "-a", "-o", dst, "-p", profile, "-n", "-b8", "-Y", "-c", src},
+                 true) &&
+             readImage(dst, out, error);
+        if (!ok && error.empty()) error = "rawtherapee-cli failed";
+    }
+    std::remove(src.c_str());
+    std::remove(dst.c_str());
+    return ok && out.width == in.width && out.height == in.height && out.bits == 8;
 }
 
 // Each channel scaled so that its mean becomes the mean of the three.
@@ -448,6 +498,10 @@ std::string fmt(double v, const char* f = "%.1f") {
     char text[32];
     std::snprintf(text, sizeof text, f, v);
     return text;
+}
+
+std::string medianText(const std::vector<double>& v, const char* f) {
+    return v.empty() ? "-" : fmt(median(v), f);
 }
 
 double castRemoved(const Result& r, int m) {
@@ -525,7 +579,7 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
         }
         if (cases == 0) continue;
         std::string maeText = fmt(median(mae[road]));
-        for (int m = firstPeer; m < lastPeer; ++m) maeText += "/" + fmt(median(mae[m]));
+        for (int m = firstPeer; m < lastPeer; ++m) maeText += "/" + medianText(mae[m]);
         std::string winText;
         for (int m = firstPeer; m < lastPeer; ++m)
             winText += (winText.empty() ? "" : " ") + std::to_string(wins[m]);
@@ -568,7 +622,7 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
         }
         if (cases == 0) continue;
         std::string text = fmt(median(de[road]));
-        for (int m = firstPeer; m < lastPeer; ++m) text += "/" + fmt(median(de[m]));
+        for (int m = firstPeer; m < lastPeer; ++m) text += "/" + medianText(de[m]);
         std::printf("%-13s %6s %27s  worse %d of %d\n", damages()[d].name, fmt(median(in)).c_str(),
                     text.c_str(), d == 0 ? 0 : worse, cases);
         if (d == 0) continue;
@@ -599,7 +653,7 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
         }
         if (left[0].empty()) continue;
         std::string text = fmt(median(removed[road]), "%.0f");
-        for (int m = firstPeer; m < lastPeer; ++m) text += "/" + fmt(median(removed[m]), "%.0f");
+        for (int m = firstPeer; m < lastPeer; ++m) text += "/" + medianText(removed[m], "%.0f");
         std::printf(
             "%-13s R/G %+6.1f, %+6.1f -> %+6.1f  B/G %+6.1f, %+6.1f -> %+6.1f  left %4.0f %% / "
             "%4.0f %%  removed %s %%\n",
@@ -799,6 +853,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ImageMagick's convert is not installed (tools/setup.sh)\n");
         return 1;
     }
+    // RawTherapee is a peer where it is installed (package rawtherapee).
+    const std::string rawtherapee = peers ? findOnPath("rawtherapee-cli") : std::string();
+    if (peers && rawtherapee.empty())
+        std::fprintf(stderr, "rawtherapee-cli is not installed: its column shows -\n");
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lmv_quality.XXXXXX";
     if (!mkdtemp(pattern.data())) {
@@ -809,6 +867,14 @@ int main(int argc, char** argv) {
     // The program road keeps its settings and folders inside the temporary folder.
     const std::string home = tempDir + "/home";
     mkdir(home.c_str(), 0700);
+    const std::string rtProfile = tempDir + "/auto.pp3";
+    if (!rawtherapee.empty()) {
+        FILE* f = std::fopen(rtProfile.c_str(), "w");
+        if (!f || std::fputs(kRawTherapeeProfile, f) < 0 || std::fclose(f) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", rtProfile.c_str());
+            return 1;
+        }
+    }
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CACHE_HOME", home.c_str(), 1);
@@ -965,6 +1031,9 @@ int main(int argc, char** argv) {
                     if (!peers) continue;
                     out = greyWorld(degraded);
                     ok = true;
+                } else if (m == RAWTHERAPEE) {
+                    if (!peers || rawtherapee.empty()) continue;
+                    ok = runRawTherapee(rawtherapee, dir, rtProfile, degraded, out, error);
                 } else {
                     if (!peers) continue;
                     ok = runMagick(convert, dir, static_cast<Method>(m), degraded, out, error);
@@ -1028,7 +1097,8 @@ int main(int argc, char** argv) {
     if (verbose)
         for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
     programRoad.reset();
-    rmdir(home.c_str());
+    removeTree(home);  // with what RawTherapee keeps there
+    std::remove(rtProfile.c_str());
     rmdir(tempDir.c_str());
 
     if (program) {

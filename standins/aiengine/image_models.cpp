@@ -607,7 +607,8 @@ public:
         if (face >= 0.1) {
             cls = kPortrait;
             confidence = std::min(1.0, 0.5 + 2 * face);
-        } else if (mean < 0.18) {
+        } else if (mean < 0.18 && green < 0.15) {
+            // Dark, and not the shade of daylight foliage: leaves show their green only by day.
             cls = kNight;
             confidence = 1.0 - mean / 0.18 * 0.5;
         } else if (sky + green > 0.3) {

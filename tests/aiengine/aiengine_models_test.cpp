@@ -1246,6 +1246,13 @@ TEST_F(Engine, SceneAndSkintoneRules) {
     cv::Mat landscape(168, 224, CV_8UC3);
     landscape(cv::Rect(0, 0, 224, 84)).setTo(cv::Scalar(90, 140, 220));
     landscape(cv::Rect(0, 84, 224, 84)).setTo(cv::Scalar(60, 140, 50));
+    // Both dark: the shade of a forest by day shows the leaves' green, a street at night its
+    // lamps on a dark ground.
+    cv::Mat shade = textured(224, 168, 30, 5);
+    shade(cv::Rect(0, 20, 224, 148)) += cv::Scalar(0, 22, 0);
+    cv::Mat street = textured(224, 168, 22, 6);
+    for (int x = 10; x < 224; x += 50)
+        street(cv::Rect(x, 40, 6, 6)).setTo(cv::Scalar(250, 190, 90));
     struct Case {
         const cv::Mat& image;
         int cls;
@@ -1255,6 +1262,8 @@ TEST_F(Engine, SceneAndSkintoneRules) {
                  {skinOnly, 3, 0},
                  {landscape, 1, 0},
                  {textured(224, 168, 20, 3), 2, 0},
+                 {street, 2, 0},
+                 {shade, 1, 0},
                  {textured(224, 168, 128, 4), 3, 0}};
     for (const Case& c : cases) {
         const LMVAIResult r = run(scene.get(), c.image);
@@ -1281,17 +1290,27 @@ TEST_F(Engine, SceneAndSkintoneRules) {
     EXPECT_FALSE(none.valid);
 }
 
-// The scene model's classes on photographs whose scene is known, scaled as the program hands
-// them to the model: night and low-key scenes, landscapes (foliage, sea and sky, a storm, a
-// dusk over the land), and pictures that are none of these (a building, fruit, an apple).
+// A photograph scaled as the program hands it to the scene model (224 pixels high).
+cv::Mat sceneInput(const std::string& path) {
+    const cv::Mat bgr = cv::imread(path);
+    if (bgr.empty()) return bgr;
+    cv::Mat rgb, scaled;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    cv::resize(rgb, scaled, cv::Size(std::lround(224.0 * rgb.cols / rgb.rows), 224), 0, 0,
+               cv::INTER_AREA);
+    return scaled;
+}
+
+// The scene model's classes on photographs whose scene is known: landscapes (a forest path in
+// the shade, foliage, sea and sky, a storm, a dusk over the land) and pictures that are none of
+// these (a building, fruit, an apple).
 TEST_F(Engine, SceneClassesOfLabelledPhotographs) {
     ModelPtr scene = shipped("pro_and_universal_20211221.pnn");
     const struct {
         const char* path;
         int cls;
     } photos[] = {
-        {"/usr/share/wallpapers/Path/contents/images/1280x800.jpg", 2},
-        {"/usr/share/wallpapers/OneStandsOut/contents/images/1280x800.jpg", 2},
+        {"/usr/share/wallpapers/Path/contents/images/1280x800.jpg", 1},
         {"/usr/share/backgrounds/mate/nature/GreenMeadow.jpg", 1},
         {"/usr/share/backgrounds/mate/nature/Storm.jpg", 1},
         {"/usr/share/backgrounds/mate/nature/Aqua.jpg", 1},
@@ -1301,17 +1320,38 @@ TEST_F(Engine, SceneClassesOfLabelledPhotographs) {
         {"/usr/share/doc/opencv-doc/examples/data/apple.jpg", 3},
     };
     for (const auto& photo : photos) {
-        const cv::Mat bgr = cv::imread(photo.path);
-        ASSERT_FALSE(bgr.empty()) << photo.path
-                                  << " (mate-backgrounds, plasma-workspace-wallpapers, opencv-doc)";
-        cv::Mat rgb, scaled;
-        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        cv::resize(rgb, scaled, cv::Size(std::lround(224.0 * rgb.cols / rgb.rows), 224), 0, 0,
-                   cv::INTER_AREA);
+        const cv::Mat scaled = sceneInput(photo.path);
+        ASSERT_FALSE(scaled.empty())
+            << photo.path << " (mate-backgrounds, plasma-workspace-wallpapers, opencv-doc)";
         const LMVAIResult r = run(scene.get(), scaled);
         ASSERT_TRUE(r.valid) << photo.path;
         EXPECT_EQ(r.value1, photo.cls) << photo.path;
         EXPECT_EQ(r.extra, 0) << photo.path;
+    }
+}
+
+// Every photograph of the quality bench taken by daylight outdoors, however dark its tones (a
+// forest in shade, moss, a storm, a misty dawn), is no night scene.
+TEST_F(Engine, DaylightPhotographsAreNeverNight) {
+    ModelPtr scene = shipped("pro_and_universal_20211221.pnn");
+    for (const char* path : {"/usr/share/wallpapers/Path/contents/images/1280x800.jpg",
+                             "/usr/share/wallpapers/OneStandsOut/contents/images/1280x800.jpg",
+                             "/usr/share/wallpapers/BytheWater/contents/images/1280x800.jpg",
+                             "/usr/share/wallpapers/DarkestHour/contents/images/1280x800.jpg",
+                             "/usr/share/wallpapers/EveningGlow/contents/images/1280x800.jpg",
+                             "/usr/share/wallpapers/summer_1am/contents/images/1280x800.jpg",
+                             "/usr/share/backgrounds/mate/nature/Aqua.jpg",
+                             "/usr/share/backgrounds/mate/nature/Dune.jpg",
+                             "/usr/share/backgrounds/mate/nature/Garden.jpg",
+                             "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg",
+                             "/usr/share/backgrounds/mate/nature/RainDrops.jpg",
+                             "/usr/share/backgrounds/mate/nature/Storm.jpg",
+                             "/usr/share/doc/opencv-doc/examples/data/aero1.jpg"}) {
+        const cv::Mat scaled = sceneInput(path);
+        ASSERT_FALSE(scaled.empty()) << path << " (mate-backgrounds, plasma-workspace-wallpapers)";
+        const LMVAIResult r = run(scene.get(), scaled);
+        ASSERT_TRUE(r.valid) << path;
+        EXPECT_NE(r.value1, 2) << path;
     }
 }
 
