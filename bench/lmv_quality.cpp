@@ -41,6 +41,7 @@
 #include "bench_correct.h"
 #include "bench_image_io.h"
 #include "bench_process.h"
+#include "detail_measure.h"
 #include "quality_program.h"
 
 namespace {
@@ -225,6 +226,13 @@ const std::vector<Damage>& damages() {
          nullptr,
          {"-channel", "G", "-evaluate", "multiply", "1.25", "+channel", "-channel", "RB",
           "-evaluate", "multiply", "0.9", "+channel"}},
+        // Exposure damages and noise as an image editor makes them.
+        {"im-gamma", false, nullptr, {"-gamma", "0.6"}},
+        {"im-over", false, nullptr, {"-evaluate", "multiply", "1.5"}},
+        {"im-dark-noise",
+         false,
+         nullptr,
+         {"-evaluate", "multiply", "0.5", "-seed", "7", "-attenuate", "0.5", "+noise", "Gaussian"}},
     };
     return list;
 }
@@ -289,6 +297,7 @@ struct Stats {
     double castR = 0, castB = 0;  // log ratios of channel means to green
     double black = 0, white = 0;  // shares of the frame clipped at either end
     double deltaE = 0;            // mean CIELAB Delta E 1976 to the reference
+    double detail = 0;            // share of the reference's fine detail kept, in percent
 };
 
 // CIELAB (D65) of an sRGB pixel.
@@ -308,23 +317,6 @@ void toLab(const uint8_t* p, double lab[3]) {
     lab[0] = 116 * f[1] - 16;
     lab[1] = 500 * (f[0] - f[1]);
     lab[2] = 200 * (f[1] - f[2]);
-}
-
-// Noise level from the Laplacian-like difference of neighbours on luma (Immerkaer's estimate).
-double noiseSigma(const BenchImage& img) {
-    const int w = img.width, h = img.height;
-    if (w < 3 || h < 3) return 0;
-    std::vector<float> y(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < y.size(); ++i) y[i] = luma(&img.rgb[i * 3]);
-    double sum = 0;
-    for (int r = 1; r < h - 1; ++r)
-        for (int c = 1; c < w - 1; ++c) {
-            auto at = [&](int dr, int dc) { return y[static_cast<size_t>(r + dr) * w + c + dc]; };
-            const float v = at(-1, -1) - 2 * at(-1, 0) + at(-1, 1) - 2 * at(0, -1) + 4 * at(0, 0) -
-                            2 * at(0, 1) + at(1, -1) - 2 * at(1, 0) + at(1, 1);
-            sum += std::fabs(v);
-        }
-    return sum * std::sqrt(M_PI / 2) / (6.0 * (w - 2) * (h - 2));
 }
 
 Stats measure(const BenchImage& img, const BenchImage& reference) {
@@ -370,6 +362,7 @@ Stats measure(const BenchImage& img, const BenchImage& reference) {
     s.castR = std::log((m[0] + pixels) / (m[1] + pixels));
     s.castB = std::log((m[2] + pixels) / (m[1] + pixels));
     s.noise = noiseSigma(img);
+    s.detail = detailKept(img, reference);
     return s;
 }
 
@@ -698,15 +691,17 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
         std::printf("  %-12s cast left by axis     R/G %.0f %%, B/G %.0f %% (<= 33 %%)  %s\n",
                     damages()[d].name, red, blue, verdict(std::max(red, blue) <= 100.0 / 3));
     }
-    if (peers) {
-        std::vector<double> ours, peer;
-        for (const Result& r : results[damageIndex("under-gamma")]) {
-            if (r.have[road]) ours.push_back(r.stats[road].mae);
-            if (r.have[AUTO_LEVEL_GAMMA]) peer.push_back(r.stats[AUTO_LEVEL_GAMMA].mae);
+    if (peers)
+        for (const char* kind : {"under-gamma", "im-gamma"}) {
+            std::vector<double> ours, peer;
+            for (const Result& r : results[damageIndex(kind)]) {
+                if (r.have[road]) ours.push_back(r.stats[road].deltaE);
+                if (r.have[AUTO_LEVEL_GAMMA]) peer.push_back(r.stats[AUTO_LEVEL_GAMMA].deltaE);
+            }
+            if (ours.empty()) continue;
+            std::printf("  %-12s median dE76          %5.1f (al+ag %.1f)  %s\n", kind, median(ours),
+                        median(peer), verdict(median(ours) <= median(peer)));
         }
-        std::printf("  under-gamma median MAE             %5.1f (al+ag %.1f)  %s\n", median(ours),
-                    median(peer), verdict(median(ours) <= median(peer)));
-    }
     {
         std::vector<double> moved;
         double largest = 0;
@@ -730,28 +725,46 @@ int report(const std::vector<std::vector<Result>>& results, int road, bool peers
             median(de), most, verdict(median(de) <= 3.5 && most <= 10.5));
     }
     {
-        int brighter = 0, cases = 0;
+        int brighter = 0, further = 0, cases = 0;
         double worst = -1e9;
-        for (const char* kind : {"over-factor", "over-gamma"})
+        for (const char* kind : {"over-factor", "over-gamma", "im-over"})
             for (const Result& r : results[damageIndex(kind)]) {
                 if (!r.have[road]) continue;
                 ++cases;
                 const double change = r.stats[road].meanLuma - r.input.meanLuma;
                 worst = std::max(worst, change);
                 brighter += change > 0.5;
+                further += r.stats[road].deltaE > r.input.deltaE;
             }
-        std::printf("  overexposed copies made brighter   %d of %d (largest change %+.1f)  %s\n",
-                    brighter, cases, worst, verdict(brighter == 0));
+        if (cases > 0) {
+            std::printf(
+                "  overexposed copies made brighter   %d of %d (largest change %+.1f)  %s\n",
+                brighter, cases, worst, verdict(brighter == 0));
+            std::printf("  overexposed further than input     %d of %d by dE76  %s\n", further,
+                        cases, verdict(further == 0));
+        }
     }
     {
         int quieter = 0, cases = 0;
-        for (const Result& r : results[damageIndex("dark-noise")]) {
-            if (!r.have[road]) continue;
-            ++cases;
-            quieter += r.stats[road].noise < r.plainNoise[road];
-        }
+        for (const char* kind : {"dark-noise", "im-dark-noise"})
+            for (const Result& r : results[damageIndex(kind)]) {
+                if (!r.have[road]) continue;
+                ++cases;
+                quieter += r.stats[road].noise < r.plainNoise[road];
+            }
         std::printf("  noisy copies quieter than plain brightening  %d of %d  %s\n", quieter, cases,
                     verdict(quieter == cases));
+        // The fine detail of the photograph's textured areas kept on the corrected noisy copy,
+        // beside what plain brightening of the noisy copy keeps.
+        std::vector<double> kept;
+        for (const Result& r : results[damageIndex("im-dark-noise")])
+            if (r.have[road]) kept.push_back(r.stats[road].detail);
+        if (!kept.empty())
+            std::printf(
+                "  im-dark-noise fine detail kept     median %.0f %%, least %.0f %% (>= 70 %%)  "
+                "%s\n",
+                median(kept), *std::min_element(kept.begin(), kept.end()),
+                verdict(median(kept) >= 70));
         // How often the noise analysis finds noise, by its first test and by the second one
         // that noise presets 3 and 4 remove.
         for (const char* kind : {"dark-noise", "none"}) {
@@ -1066,12 +1079,12 @@ int main(int argc, char** argv) {
                 std::snprintf(text, sizeof text,
                               "  %-20s %-13s %-12s MAE %5.1f -> %5.1f  luma %5.1f -> %5.1f "
                               "(%5.1f)  clip %4.1f/%4.1f %%  noise %5.2f (%5.2f)  dE %4.1f -> "
-                              "%4.1f  %s%s\n",
+                              "%4.1f  detail %3.0f %%  %s%s\n",
                               photos[p].name.c_str(), damage.name, kMethodNames[m], r.input.mae,
                               r.stats[m].mae, r.input.meanLuma, r.stats[m].meanLuma,
                               r.reference.meanLuma, r.stats[m].black, r.stats[m].white,
                               r.stats[m].noise, r.plainNoise[m], r.input.deltaE, r.stats[m].deltaE,
-                              cast, m == PROGRAM ? r.preset.c_str() : "");
+                              r.stats[m].detail, cast, m == PROGRAM ? r.preset.c_str() : "");
                 lines[job] += text;
             }
             // The peers' errors on the same case, once after our roads.

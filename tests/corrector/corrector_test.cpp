@@ -13,11 +13,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench_image_io.h"
+#include "detail_measure.h"
 
 namespace {
 
@@ -588,5 +590,60 @@ TEST(Corrector, DynamicToneIsTheSameOnAnyThreadCount) {
         ASSERT_FALSE(bytes.empty()) << text;
         if (first.empty()) first = bytes;
         EXPECT_EQ(std::hash<std::string>()(bytes), std::hash<std::string>()(first));
+    }
+}
+
+namespace {
+
+// Corrects `picture` with the default correction; the result read back in `out`.
+void correctWithDefault(const TempDir& dir, const BenchImage& picture, BenchImage& out) {
+    ASSERT_TRUE(writePpm(dir.file("photo.ppm"), picture));
+    const std::string command = std::string(LMV_CORRECT) + " --out '" + dir.file("out") + "' '" +
+                                dir.file("photo.ppm") + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(readImage(dir.file("out/photo_corrected.jpg"), out, error)) << error;
+    ASSERT_EQ(out.width, picture.width);
+    ASSERT_EQ(out.height, picture.height);
+}
+
+BenchImage examplePhotograph(const std::string& name) {
+    BenchImage image;
+    std::string error;
+    const std::string path = "/usr/share/doc/opencv-doc/examples/data/" + name;
+    EXPECT_TRUE(readImage(path, image, error)) << path << ": " << error << " (opencv-doc)";
+    return image;
+}
+
+double meanLuma(const BenchImage& image) {
+    double sum = 0;
+    for (size_t i = 0; i < image.rgb.size(); i += 3) sum += lumaOf(&image.rgb[i]);
+    return sum / static_cast<double>(image.rgb.size() / 3);
+}
+
+}  // namespace
+
+// A dark, noisy copy of a photograph is brightened and made quieter than brightening alone
+// makes it, and keeps most of the photograph's fine detail: the noise removal does not smear.
+TEST(Corrector, DarkNoisyPhotographKeepsItsFineDetail) {
+    for (const char* name : {"fruits.jpg", "messi5.jpg"}) {
+        const BenchImage photo = examplePhotograph(name);
+        ASSERT_FALSE(photo.rgb.empty()) << name;
+        BenchImage dark = photo;
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.0f, 12.0f);
+        for (size_t i = 0; i < dark.rgb.size(); ++i)
+            dark.rgb[i] = static_cast<uint8_t>(
+                std::clamp(std::lround(0.5f * photo.rgb[i] + noise(rng)), 0L, 255L));
+        TempDir dir;
+        BenchImage out;
+        ASSERT_NO_FATAL_FAILURE(correctWithDefault(dir, dark, out)) << name;
+        const double gain = meanLuma(out) / meanLuma(dark);
+        EXPECT_GT(gain, 1.5) << name;
+        BenchImage brightened = dark;
+        for (uint8_t& v : brightened.rgb)
+            v = static_cast<uint8_t>(std::min(255L, std::lround(v * gain)));
+        EXPECT_LT(noiseSigma(out), noiseSigma(brightened)) << name;
+        EXPECT_GE(detailKept(out, photo), 70.0) << name;
     }
 }
