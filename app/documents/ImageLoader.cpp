@@ -560,7 +560,13 @@ void ImageLoader::cancelDecode(const SharedLmvImage& image) {
 QFuture<void> ImageLoader::loadForDisplay(SharedLmvImage image) {
     m_unloadQueue.removeAll(image);
     auto pending = m_pendingDisplayLoads.constFind(image);
-    if (pending != m_pendingDisplayLoads.constEnd()) return pending.value();
+    if (pending != m_pendingDisplayLoads.constEnd()) {
+        // A load that ended cancelled (a declined preload) is forgotten only when the loader
+        // hears of its end: a display asked before that starts a load of its own.
+        const QFuture<void>& load = pending.value();
+        if (!load.isFinished() || !load.isCanceled()) return load;
+        m_pendingDisplayLoads.remove(image);
+    }
     const std::function<QFuture<void>()> loadAndSync = [this, image] {
         return then(load(image), [this, image] {
             QFuture<void> sync = Futures::finished();

@@ -476,10 +476,10 @@ TEST_F(Loader, APhotographShownAsItsPreloadIsDeclinedIsLoaded) {
     first->setVisibilityStatus(LmvImage::ShownLoading);
     ASSERT_TRUE(showed(loader, first));
     const QFuture<void> preload = loader.loadForDisplay(second);
-    // The decline ends the preload on a worker; no event is handled before the photograph shows.
+    // The photograph shows as soon as the preload has ended, before the loader hears of it.
     QElapsedTimer waited;
     waited.start();
-    while (!preload.isFinished() && waited.elapsed() < 20000) QThread::msleep(1);
+    while (!preload.isFinished() && waited.elapsed() < 20000) QCoreApplication::processEvents();
     ASSERT_TRUE(preload.isFinished());
     ASSERT_TRUE(preload.isCanceled());
     first->setVisibilityStatus(LmvImage::Hidden);
