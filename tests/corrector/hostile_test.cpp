@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -258,36 +259,28 @@ TEST(CorrectorHostile, LeftoverPartialOutputsAreRemovedAtStart) {
 
 // A run killed while it writes leaves its partial output; the next run, started at once,
 // removes it.
-TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
-    Dir dir;
-    // Large and noisy, so that its write lasts long enough to be caught.
-    std::string px(size_t(3000) * 2000 * 3, '\0');
-    uint32_t seed = 12345;
-    for (char& c : px) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    hostile::writeBytes(dir.file("big.ppm"), "P6 3000 2000 255\n" + px);
-    const std::string part = dir.file("out/big_corrected.jpg.part");
-    const std::string input = dir.file("big.ppm"), outDir = dir.file("out");
-    std::vector<char*> argv{const_cast<char*>(LMV_CORRECT), const_cast<char*>("--out"),
-                            const_cast<char*>(outDir.c_str()), const_cast<char*>(input.c_str()),
-                            nullptr};
+namespace {
+
+// Runs the corrector with `args` and the environment `env` (its output to /dev/null) and kills
+// it the moment `seen` holds: `watched` is looked at whenever something is made in it, and every
+// 100 ms. False when the run ended first.
+bool killCorrectorWhen(const std::vector<std::string>& args, char* const* env,
+                       const std::string& watched, const std::function<bool()>& seen) {
+    std::vector<char*> argv{const_cast<char*>(LMV_CORRECT)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // The output folder is watched, so that the partial file is seen the moment it appears.
-    ASSERT_EQ(mkdir(outDir.c_str(), 0755), 0);
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, outDir.c_str(), IN_CREATE), 0);
+    if (watch >= 0) inotify_add_watch(watch, watched.c_str(), IN_CREATE);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), environ), 0);
+    const bool spawned = posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), env) == 0;
     posix_spawn_file_actions_destroy(&actions);
     bool caught = false;
-    for (int turn = 0; turn < 600 && !caught; ++turn) {
-        if (access(part.c_str(), F_OK) == 0) {
+    for (int turn = 0; spawned && turn < 600 && !caught; ++turn) {
+        if (seen()) {
             kill(pid, SIGKILL);
             caught = true;
         } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -303,12 +296,32 @@ TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
             }
         }
     }
-    close(watch);
-    if (pid > 0) {
+    if (watch >= 0) close(watch);
+    if (spawned && pid > 0) {
         if (!caught) kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    ASSERT_TRUE(caught) << "the run ended before its write was seen";
+    return caught;
+}
+
+}  // namespace
+
+TEST(CorrectorHostile, PartialOutputOfAKilledRunIsRemovedByTheNext) {
+    Dir dir;
+    // Large and noisy, so that its write lasts long enough to be caught.
+    std::string px(size_t(3000) * 2000 * 3, '\0');
+    uint32_t seed = 12345;
+    for (char& c : px) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    hostile::writeBytes(dir.file("big.ppm"), "P6 3000 2000 255\n" + px);
+    const std::string part = dir.file("out/big_corrected.jpg.part");
+    const std::string outDir = dir.file("out");
+    ASSERT_EQ(mkdir(outDir.c_str(), 0755), 0);
+    ASSERT_TRUE(killCorrectorWhen({"--out", outDir, dir.file("big.ppm")}, environ, outDir, [&] {
+        return access(part.c_str(), F_OK) == 0;
+    })) << "the run ended before its write was seen";
     ASSERT_EQ(access(part.c_str(), F_OK), 0) << "the killed run left no partial output";
     writeGoodPpm(dir.file("good.ppm"));
     EXPECT_EQ(runCorrector({"--out", outDir, dir.file("good.ppm")}, dir.file("e.txt")), 0);
@@ -325,16 +338,6 @@ TEST(CorrectorHostile, TemporaryFolderOfAKilledRunIsRemovedByTheNext) {
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
     env.push_back(nullptr);
-    // Without inputs the run corrects generated pictures, written to its temporary folder.
-    std::vector<char*> argv{const_cast<char*>(LMV_CORRECT), const_cast<char*>("--out"),
-                            const_cast<char*>(outDir.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, LMV_CORRECT, &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
     auto tempFolders = [&] {
         std::vector<std::string> found;
         if (DIR* d = opendir(tmp.c_str())) {
@@ -344,25 +347,12 @@ TEST(CorrectorHostile, TemporaryFolderOfAKilledRunIsRemovedByTheNext) {
         }
         return found;
     };
-    bool caught = false;
-    for (int i = 0; i < 600000 && !caught; ++i) {
+    // Without inputs the run corrects generated pictures, written to its temporary folder.
+    ASSERT_TRUE(killCorrectorWhen({"--out", outDir}, env.data(), tmp, [&] {
         const std::vector<std::string> folders = tempFolders();
-        if (!folders.empty() &&
-            access((tmp + "/" + folders.front() + "/generated1280x800.jpg").c_str(), F_OK) == 0) {
-            kill(pid, SIGKILL);
-            caught = true;
-        } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = -1;
-            break;
-        } else {
-            usleep(100);
-        }
-    }
-    if (pid > 0) {
-        if (!caught) kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    ASSERT_TRUE(caught) << "the run ended before its temporary folder was seen";
+        return !folders.empty() &&
+               access((tmp + "/" + folders.front() + "/generated1280x800.jpg").c_str(), F_OK) == 0;
+    })) << "the run ended before its temporary folder was seen";
     ASSERT_EQ(tempFolders().size(), 1u);
 
     writeGoodPpm(dir.file("good.ppm"));
