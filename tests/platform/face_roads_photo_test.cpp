@@ -3,10 +3,8 @@
 // library's face models and skin segmentation: at 100 with the others off, the picture changes
 // inside the face, mostly in the control's own region, and nowhere beyond the face, and at 50
 // (where the panels start) it still acts there; the controls a road does not offer change nothing.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <QColorSpace>
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -14,149 +12,52 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <map>
-#include <memory>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
 
 #include "Environment.h"
-#include "PlatformSetup.h"
-#include "ProgramSetup.h"
-#include "QLMVParams.h"
-#include "QLMVPlatform.h"
+#include "face_roads_support.h"
 #include "loaded_fixtures.h"
-#include "photo/photo_detect.h"
 
 namespace {
 
-struct Portrait {
-    const char* path;
-    double enlarge;      // so that the face passes the 200-pixel rule
-    bool skinJoinsFace;  // bare skin beyond the face joins it (neck, ears, chest)
-};
-
-const Portrait kPortraits[] = {
-    {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", 1.0, true},
-    {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", 2.0, true},
-    // The collar hides the neck; the arms are apart from the face, with a crowd round it.
-    {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0, false},
-    // A smile that shows the teeth, with shine on the forehead and nose (libdlib19.1).
-    {"/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", 1.0, true},
-};
-
-// The portrait at the size the tests use, empty when it is missing.
-cv::Mat portraitPicture(const Portrait& portrait) {
-    cv::Mat bgr = cv::imread(portrait.path);
-    if (!bgr.empty() && portrait.enlarge != 1.0)
-        cv::resize(bgr, bgr, cv::Size(), portrait.enlarge, portrait.enlarge, cv::INTER_CUBIC);
-    return bgr;
-}
+using face_roads::Faces;
+using face_roads::findFaces;
+using face_roads::greyDifference;
+using face_roads::grow;
+using face_roads::kEyeLeft;
+using face_roads::kEyeRight;
+using face_roads::kLips;
+using face_roads::kOval;
+using face_roads::kUnderEyeLeft;
+using face_roads::kUnderEyeRight;
+using face_roads::Portrait;
+using face_roads::portraitPicture;
+using face_roads::portraits;
+using face_roads::shortName;
 
 // Landmark outlines of the mesh.
-const std::vector<int> kOval = {10,  338, 297, 332, 284, 251, 389, 356, 454, 323, 361, 288,
-                                397, 365, 379, 378, 400, 377, 152, 148, 176, 149, 150, 136,
-                                172, 58,  132, 93,  234, 127, 162, 21,  54,  103, 67,  109};
-const std::vector<int> kEyeRight = {33,  7,   163, 144, 145, 153, 154, 155,
-                                    133, 173, 157, 158, 159, 160, 161, 246};
-const std::vector<int> kEyeLeft = {362, 382, 381, 380, 374, 373, 390, 249,
-                                   263, 466, 388, 387, 386, 385, 384, 398};
-const std::vector<int> kLips = {61,  146, 91,  181, 84,  17, 314, 405, 321, 375,
-                                291, 409, 270, 269, 267, 0,  37,  39,  40,  185};
 const std::vector<int> kMouthInner = {78,  95,  88,  178, 87,  14, 317, 402, 318, 324,
                                       308, 415, 310, 311, 312, 13, 82,  81,  80,  191};
 const std::vector<int> kBrowRight = {70, 63, 105, 66, 107, 55, 65, 52, 53, 46};
 const std::vector<int> kBrowLeft = {300, 293, 334, 296, 336, 285, 295, 282, 283, 276};
-// Under the eyes: from the lower lid to the cheek below it.
-const std::vector<int> kUnderEyeRight = {33,  7,   163, 144, 145, 153, 154, 155, 133,
-                                         243, 128, 114, 126, 101, 118, 228, 130};
-const std::vector<int> kUnderEyeLeft = {263, 249, 390, 373, 374, 380, 381, 382, 362,
-                                        463, 357, 343, 355, 330, 347, 261, 359};
 
-struct Faces {
-    int count = 0;
-    ILMVAIEngine* skinSegmentation = nullptr;  // our AI engine library's, as the program loads it
-    std::vector<float> landmarks, shapes;
-    int width = 0, height = 0;
-    cv::Point2f at(int i) const {
-        return cv::Point2f(landmarks[3 * i] * width, landmarks[3 * i + 1] * height);
-    }
-    cv::Mat polygon(const std::vector<int>& idx, cv::Size size, double scale) const {
-        cv::Mat m = cv::Mat::zeros(size, CV_8U);
-        std::vector<cv::Point> pts;
-        for (int i : idx) pts.emplace_back(at(i) * scale);
-        cv::fillPoly(m, std::vector<std::vector<cv::Point>>{pts}, cv::Scalar(255));
-        return m;
-    }
-};
-
-// The faces of an R, G, B picture, found as the program finds them, with our AI engine
-// library's skin segmentation model; answers the library, for dlclose after the model's release.
-void* findFaces(const cv::Mat& rgb, Faces& faces) {
-    faces.width = rgb.cols;
-    faces.height = rgb.rows;
-    faces.landmarks.assign(4 * 478 * 3, 0.0f);
-    faces.shapes.assign(4 * 52, 0.0f);
-    void* library = dlopen(LMV_AIENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    auto create = reinterpret_cast<LMVCreateAIEngineFn>(dlsym(library, "createLMVAIEngine"));
-    ILMVAIEngine* m[4];
-    const char* names[4] = {"fdfront.pnn", "fdback.pnn", "facemesh.pnn", "faceshape.pnn"};
-    for (int i = 0; i < 4; ++i)
-        m[i] = create((std::string(LMV_RESOURCES_DIR) + "/" + names[i]).c_str());
-    faces.count = retouchPhotoDetect(rgb.data, rgb.cols, rgb.rows, int(rgb.step[0]), m[0], m[1],
-                                     m[2], m[3], 4, faces.landmarks.data(), faces.shapes.data());
-    for (ILMVAIEngine* e : m) e->release();
-    faces.skinSegmentation = create((std::string(LMV_RESOURCES_DIR) + "/skinsegm.pnn").c_str());
-    if (!faces.skinSegmentation) {
-        dlclose(library);
-        return nullptr;
-    }
-    return library;
-}
-
-// The test portrait, its R, G, B copy and its one face; `library` as findFaces answers it.
-void portraitWithItsFace(const Portrait& portrait, cv::Mat& bgr, cv::Mat& rgb, Faces& faces,
-                         void*& library) {
+// The test portrait, its R, G, B copy and its one face.
+void portraitWithItsFace(const Portrait& portrait, cv::Mat& bgr, cv::Mat& rgb, Faces& faces) {
     bgr = portraitPicture(portrait);
     ASSERT_FALSE(bgr.empty()) << portrait.path << " (opencv-doc)";
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    library = findFaces(rgb, faces);
-    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(findFaces(rgb, faces));
     ASSERT_EQ(faces.count, 1) << portrait.path;
 }
 
-cv::Mat grow(const cv::Mat& m, int side) {
-    cv::Mat out;
-    cv::dilate(m, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side)));
-    return out;
-}
-
-// The program's services as far as face retouching reaches them: the skin segmentation model,
-// which the retouch engine's road builds its skin mask with, as in the program.
-class SkinSegmentationOnly : public NoPlatformServices {
-public:
-    explicit SkinSegmentationOnly(ILMVAIEngine* skin) : m_skin(skin) {}
-    ILMVAIEngine* engine(Engine which) const override {
-        return which == Engine::SkinSegmentation ? m_skin : nullptr;
-    }
-
-private:
-    ILMVAIEngine* m_skin;
-};
-
-// The preview of the photograph corrected with one face control at 100 on the given road;
-// `byHand`: the face the face kit found is replaced by one placed by its eyes, as a face the
-// user adds by two clicks.
-cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
-                  const std::function<void(LMVParams&)>& control, bool byHand = false) {
-    PlatformSetup setup = platformSetupFromEnvironment();
-    setup.services = std::make_shared<SkinSegmentationOnly>(faces.skinSegmentation);
-    QLMVPlatform facade{setup, QLMVPlatform::Modes()};
-    EXPECT_EQ(facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr,
-                                       nullptr, nullptr),
-              0);
-    if (byHand) {
+// The preview of the photograph corrected with the face controls `control` sets on the given
+// road, as the program corrects it; `byHand`: the face the face kit found is replaced by one
+// placed by its eyes, as a face the user adds by two clicks.
+cv::Mat correctedView(const std::string& path, Faces& faces, bool retouching2,
+                      const std::function<void(LMVParams&)>& control, bool byHand = false) {
+    const auto placeByHand = [](QLMVPlatform& facade) {
         LMV_FACE* list = nullptr;
         int count = 0;
         EXPECT_EQ(facade.getFaceList(&list, &count), 0);
@@ -169,23 +70,68 @@ cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
             EXPECT_EQ(facade.removeFace(list[0].id), 0);
             EXPECT_EQ(facade.addFaces(&placed, 1), 0);
         }
-    }
-    facade.setDetectionFacemesh(faces.count, faces.landmarks.data(), faces.shapes.data(), 478, 0);
-    QLMVParams params(4);
-    LMVParams& p = params.params[0];
-    p.bComplexionAdjustment = retouching2;
-    p.bGroupSkin = p.bGroupFace = p.bGroupEyes = p.bGroupMakeup = true;
-    p.fbSmoothOn = false;  // on by default: the plain picture has no face control
-    if (control) control(p);
-    LMVDetector detector = QLMVPlatform::defaultDetector();
-    EXPECT_EQ(facade.applyCorrection(&params, &detector, QLMVAIDetection{}, false), 0);
-    QImage image;
-    EXPECT_EQ(facade.getImage(image, false, false), 0);
-    image = image.convertToFormat(QImage::Format_RGB888);
-    cv::Mat view(image.height(), image.width(), CV_8UC3, image.bits(),
-                 size_t(image.bytesPerLine()));
-    return view.clone();
+    };
+    cv::Mat view =
+        face_roads::corrected(path, faces, retouching2, control,
+                              byHand ? std::function<void(QLMVPlatform&)>(placeByHand) : nullptr);
+    EXPECT_FALSE(view.empty()) << "loading or correcting " << path << " failed";
+    return view;
 }
+
+// Beyond the face with a margin of a tenth of its size, in a picture `scale` times the analysed
+// one.
+cv::Mat beyondFace(const Faces& faces, cv::Size size, double scale) {
+    const cv::Mat oval = faces.polygon(kOval, size, scale);
+    const cv::Rect box = cv::boundingRect(oval);
+    const int margin = std::max(box.width, box.height) / 10;
+    cv::Mat beyond = grow(oval, 2 * margin + 1);
+    cv::bitwise_not(beyond, beyond);
+    return beyond;
+}
+
+// The face's skin in the analysed picture: its outline `inset` pixels inside, without the eyes,
+// brows and lips and half an eye's width round them.
+cv::Mat faceSkin(const Faces& faces, cv::Size size, float eyeWidth, int inset) {
+    cv::Mat skin;
+    cv::erode(faces.polygon(kOval, size, 1.0), skin, cv::Mat(), cv::Point(-1, -1), inset);
+    skin.setTo(0, grow(faces.polygon(kEyeRight, size, 1.0) | faces.polygon(kEyeLeft, size, 1.0) |
+                           faces.polygon(kBrowRight, size, 1.0) |
+                           faces.polygon(kBrowLeft, size, 1.0) | faces.polygon(kLips, size, 1.0),
+                       int(eyeWidth / 2)));
+    return skin;
+}
+
+// The skin-coloured pixels of an R, G, B picture, `inset` pixels inside their edges.
+cv::Mat skinColoured(const cv::Mat& rgb, int inset) {
+    cv::Mat ycrcb, coloured;
+    cv::cvtColor(rgb, ycrcb, cv::COLOR_RGB2YCrCb);
+    cv::inRange(ycrcb, cv::Scalar(80, 130, 85), cv::Scalar(255, 180, 135), coloured);
+    cv::erode(coloured, coloured, cv::Mat(), cv::Point(-1, -1), inset);
+    return coloured;
+}
+
+// A test portrait with its R, G, B copy and its one face, and a folder for the pictures a test
+// writes.
+class WithPortrait : public ::testing::Test {
+protected:
+    // Finds the portrait's face with the libraries where the program finds them.
+    void sit(const Portrait& portrait) {
+        Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces));
+    }
+    std::string file(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    // Writes `bgr` as `name` in the folder, to `path`.
+    void write(const char* name) {
+        path = file(name);
+        ASSERT_TRUE(cv::imwrite(path, bgr));
+    }
+
+    QTemporaryDir dir;
+    cv::Mat bgr, rgb;
+    Faces faces;
+    std::string path;
+};
 
 struct Control {
     const char* name;
@@ -228,10 +174,15 @@ struct Change {
 };
 
 // One portrait per test, so that the three run side by side.
-class FaceRoadsPhoto : public ::testing::TestWithParam<int> {};
+class FaceRoadsPhoto : public WithPortrait, public ::testing::WithParamInterface<int> {
+protected:
+    const Portrait& portrait() const { return portraits()[size_t(GetParam())]; }
+};
+class FaceRoadsSmallFace : public WithPortrait {};
+class FaceRoadsCap : public WithPortrait {};
+class FaceRoadsFullBody : public WithPortrait {};
 
 TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
     const std::vector<Control> controls = {
         {"teeth whitening", true, true, true,
          [](LMVParams& p) { p.fbTeethOn = true, p.fbTeeth = 100; }, "teeth"},
@@ -274,19 +225,13 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { toneFaceOnly(p), p.fbSkinToningMode = 1; }, "bodyskin", toneFaceOnly,
          true},
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     {
-        const Portrait& portrait = kPortraits[GetParam()];
-        cv::Mat bgr, rgb;
-        Faces faces;
-        void* library = nullptr;
-        ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
-        const std::string path = dir.path().toStdString() + "/portrait.png";
-        ASSERT_TRUE(cv::imwrite(path, bgr));
+        const Portrait& portrait = this->portrait();
+        ASSERT_NO_FATAL_FAILURE(sit(portrait));
+        ASSERT_NO_FATAL_FAILURE(write("portrait.png"));
 
-        const cv::Mat plainR2 = corrected(path, faces, true, nullptr);
-        const cv::Mat plainKit = corrected(path, faces, false, nullptr);
+        const cv::Mat plainR2 = correctedView(path, faces, true, nullptr);
+        const cv::Mat plainKit = correctedView(path, faces, false, nullptr);
         const cv::Mat& plain = plainR2;
         const double s = double(plain.cols) / rgb.cols;
         const cv::Size size = plain.size();
@@ -338,34 +283,29 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
             showsTeeth =
                 cv::countNonZero(light & faces.polygon(kMouthInner, size, s)) > 0.002 * box.area();
         }
-        // Beyond the face with a margin of a tenth of its size.
-        const int margin = std::max(box.width, box.height) / 10;
-        cv::Mat beyond = grow(oval, 2 * margin + 1);
-        cv::bitwise_not(beyond, beyond);
+        const cv::Mat beyond = beyondFace(faces, size, s);
 
         for (const Control& c : controls)
             for (bool road : {true, false}) {
                 const bool offered = road ? c.retouching2 : c.faceKit;
                 // Plain: the same road with no face control, or with the control's base.
-                const cv::Mat plain = c.base ? corrected(path, faces, road, c.base)
+                const cv::Mat plain = c.base ? correctedView(path, faces, road, c.base)
                                       : road ? plainR2
                                              : plainKit;
-                const cv::Mat after = corrected(path, faces, road, c.set);
-                cv::Mat diff;
-                cv::absdiff(after, plain, diff);
+                const cv::Mat after = correctedView(path, faces, road, c.set);
                 if (const char* dump = std::getenv("FACE_ROADS_DUMP")) {
-                    cv::Mat shown;
+                    cv::Mat diff, shown;
+                    cv::absdiff(after, plain, diff);
                     cv::cvtColor(diff * 8, shown, cv::COLOR_RGB2BGR);
                     cv::imwrite(std::string(dump) + "/" + c.name + (road ? "-r2-" : "-kit-") +
-                                    std::to_string(&portrait - kPortraits) + ".png",
+                                    std::to_string(GetParam()) + ".png",
                                 shown);
                     cv::cvtColor(after, shown, cv::COLOR_RGB2BGR);
                     cv::imwrite(std::string(dump) + "/" + c.name + (road ? "-r2-" : "-kit-") +
-                                    std::to_string(&portrait - kPortraits) + "-after.png",
+                                    std::to_string(GetParam()) + "-after.png",
                                 shown);
                 }
-                cv::Mat grey;
-                cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+                cv::Mat grey = greyDifference(after, plain);
                 Change ch;
                 ch.meanInFace = cv::mean(grey(box))[0];
                 const cv::Mat changed = grey >= (c.local ? 8 : 1);
@@ -376,9 +316,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 std::printf(
                     "%-22s %-14s %s  mean in face %6.2f  changed %6.2f %%  in region %5.1f %%"
                     "  outside %5.3f\n",
-                    c.name, road ? "Retouching 2.0" : "face kit",
-                    portrait.path + std::string(portrait.path).rfind('/') + 1, ch.meanInFace,
-                    100 * ch.shareChanged, 100 * ch.inRegion, ch.meanOutside);
+                    c.name, road ? "Retouching 2.0" : "face kit", shortName(portrait).c_str(),
+                    ch.meanInFace, 100 * ch.shareChanged, 100 * ch.inRegion, ch.meanOutside);
                 if (!offered) {
                     EXPECT_EQ(cv::countNonZero(grey), 0) << c.name << " is not offered";
                     continue;
@@ -417,12 +356,11 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 if (noTeeth || c.base) continue;
                 // At the strength the panel starts with (where the face kit's levels blend
                 // with its analysis of the face) the control still acts, in its own region.
-                const cv::Mat half = corrected(path, faces, road, [&](LMVParams& p) {
+                const cv::Mat half = correctedView(path, faces, road, [&](LMVParams& p) {
                     c.set(p);
                     atPanelStrength(p);
                 });
-                cv::absdiff(half, plain, diff);
-                cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+                grey = greyDifference(half, plain);
                 const cv::Mat changedHalf = grey >= 1;
                 const double meanHalf = cv::mean(grey(box))[0];
                 const double shareHalf = double(cv::countNonZero(changedHalf(box))) / box.area();
@@ -430,9 +368,8 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                 std::printf(
                     "%-22s %-14s %s  at 50: mean in face %6.2f  changed %6.2f %%  in region "
                     "%5.1f %%  outside %5.3f\n",
-                    c.name, road ? "Retouching 2.0" : "face kit",
-                    portrait.path + std::string(portrait.path).rfind('/') + 1, meanHalf,
-                    100 * shareHalf,
+                    c.name, road ? "Retouching 2.0" : "face kit", shortName(portrait).c_str(),
+                    meanHalf, 100 * shareHalf,
                     allHalf ? 100.0 * cv::countNonZero(changedHalf & regions[c.region]) / allHalf
                             : 0.0,
                     cv::mean(grey, beyond)[0]);
@@ -444,8 +381,6 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
                         << c.name << " at 50 " << portrait.path;
                 EXPECT_LT(cv::mean(grey, beyond)[0], 0.05) << c.name << " at 50 " << portrait.path;
             }
-        faces.skinSegmentation->release();
-        dlclose(library);
     }
 }
 
@@ -453,16 +388,9 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
 // placed by hand: with both on, the picture differs from each control alone where the other one
 // acts (one control never cancels the other).
 TEST_P(FaceRoadsPhoto, PairsOfControlsCombineOnFoundAndAddedFaces) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const Portrait& portrait = kPortraits[GetParam()];
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
-    const std::string path = dir.path().toStdString() + "/portrait.png";
-    ASSERT_TRUE(cv::imwrite(path, bgr));
+    const Portrait& portrait = this->portrait();
+    ASSERT_NO_FATAL_FAILURE(sit(portrait));
+    ASSERT_NO_FATAL_FAILURE(write("portrait.png"));
     using Set = std::function<void(LMVParams&)>;
     const std::map<std::string, Set> controls = {
         {"smooth", smoothFaceOnly},
@@ -487,26 +415,23 @@ TEST_P(FaceRoadsPhoto, PairsOfControlsCombineOnFoundAndAddedFaces) {
         {"dark circles", "eye enhance"},
         {"contouring", "eye enhance"},
     };
-    auto grey = [](const cv::Mat& a, const cv::Mat& b) {
-        cv::Mat diff, g;
-        cv::absdiff(a, b, diff);
-        cv::transform(diff, g, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
-        return g;
-    };
+    const auto grey = greyDifference;
     for (bool byHand : {false, true}) {
-        const cv::Mat plain = corrected(path, faces, false, nullptr, byHand);
+        const cv::Mat plain = correctedView(path, faces, false, nullptr, byHand);
         std::map<std::string, cv::Mat> alone;
         auto single = [&](const std::string& name) -> const cv::Mat& {
             auto it = alone.find(name);
             if (it == alone.end())
-                it = alone.emplace(name, corrected(path, faces, false, controls.at(name), byHand))
-                         .first;
+                it =
+                    alone
+                        .emplace(name, correctedView(path, faces, false, controls.at(name), byHand))
+                        .first;
             return it->second;
         };
         for (const auto& pair : pairs) {
             const cv::Mat& a = single(pair.first);
             const cv::Mat& b = single(pair.second);
-            const cv::Mat both = corrected(
+            const cv::Mat both = correctedView(
                 path, faces, false,
                 [&](LMVParams& p) {
                     controls.at(pair.first)(p);
@@ -539,42 +464,28 @@ TEST_P(FaceRoadsPhoto, PairsOfControlsCombineOnFoundAndAddedFaces) {
             }
         }
     }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
 // Teeth whitening on the face kit's road on a small face: the smiling portrait reduced until its
 // face is about 95 pixels wide (the retouch engine leaves such faces alone) still has its teeth
 // whitened, more at 100 than at 50, within the mouth.
-TEST(FaceRoadsSmallFace, TeethWhiteningActsOnASmallFace) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[3], bgr, rgb, faces, library));
+TEST_F(FaceRoadsSmallFace, TeethWhiteningActsOnASmallFace) {
+    ASSERT_NO_FATAL_FAILURE(sit(portraits()[3]));
     const double scale = 95.0 / cv::norm(faces.at(234) - faces.at(454));
-    faces.skinSegmentation->release();
-    dlclose(library);
     cv::resize(bgr, bgr, cv::Size(), scale, scale, cv::INTER_AREA);
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    library = findFaces(rgb, faces);
-    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(findFaces(rgb, faces));
     ASSERT_EQ(faces.count, 1);
-    const std::string path = dir.path().toStdString() + "/small.png";
-    ASSERT_TRUE(cv::imwrite(path, bgr));
-    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    ASSERT_NO_FATAL_FAILURE(write("small.png"));
+    const cv::Mat plain = correctedView(path, faces, false, nullptr);
     ASSERT_EQ(plain.size(), rgb.size());
     const int eyeWidth = int(cv::norm(faces.at(33) - faces.at(133)));
     const cv::Mat mouth = grow(faces.polygon(kMouthInner, rgb.size(), 1.0), eyeWidth / 4 | 1);
     double lastMean = 0;
     for (int level : {50, 100}) {
-        const cv::Mat after = corrected(
+        const cv::Mat after = correctedView(
             path, faces, false, [&](LMVParams& p) { p.fbTeethOn = true, p.fbTeeth = level; });
-        cv::Mat diff, grey;
-        cv::absdiff(after, plain, diff);
-        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        const cv::Mat grey = greyDifference(after, plain);
         const int inMouth = cv::countNonZero((grey >= 2) & mouth),
                   all = cv::countNonZero(grey >= 2);
         const double mean = cv::mean(grey, mouth)[0];
@@ -587,8 +498,6 @@ TEST(FaceRoadsSmallFace, TeethWhiteningActsOnASmallFace) {
         EXPECT_GT(mean, lastMean) << "at " << level;
         lastMean = mean;
     }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
 // Catchlights on the face kit's road, every light shape at 100 and the umbrella at 50: what
@@ -597,22 +506,15 @@ TEST(FaceRoadsSmallFace, TeethWhiteningActsOnASmallFace) {
 // (the pixels lifted by half the most or more) sits in the iris' upper part and covers a small
 // share of it.
 TEST_P(FaceRoadsPhoto, CatchlightsStayInTheUpperIris) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const Portrait& portrait = kPortraits[GetParam()];
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
-    const std::string path = dir.path().toStdString() + "/portrait.png";
-    ASSERT_TRUE(cv::imwrite(path, bgr));
-    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    const Portrait& portrait = this->portrait();
+    ASSERT_NO_FATAL_FAILURE(sit(portrait));
+    ASSERT_NO_FATAL_FAILURE(write("portrait.png"));
+    const cv::Mat plain = correctedView(path, faces, false, nullptr);
     const double s = double(plain.cols) / rgb.cols;
     const cv::Size size = plain.size();
     struct Eye {
         cv::Point2f centre;
-        float radius;
+        float radius = 0;  // summed below
         cv::Mat iris, opening;
     } eyes[2];
     for (int e = 0; e < 2; ++e) {
@@ -631,13 +533,11 @@ TEST_P(FaceRoadsPhoto, CatchlightsStayInTheUpperIris) {
     }
     for (int mode = 1; mode <= 6; ++mode) {
         const int level = mode == 6 ? 50 : 100;
-        const cv::Mat after = corrected(path, faces, false, [&](LMVParams& p) {
+        const cv::Mat after = correctedView(path, faces, false, [&](LMVParams& p) {
             p.fbCatchlightOn = true, p.fbCatchlight = level,
             p.fbCatchlightMode = mode == 6 ? 1 : mode;
         });
-        cv::Mat diff, grey;
-        cv::absdiff(after, plain, diff);
-        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        const cv::Mat grey = greyDifference(after, plain);
         if (const char* dump = std::getenv("FACE_ROADS_DUMP")) {
             cv::Mat shown;
             cv::cvtColor(after, shown, cv::COLOR_RGB2BGR);
@@ -684,41 +584,20 @@ TEST_P(FaceRoadsPhoto, CatchlightsStayInTheUpperIris) {
             EXPECT_LE(area, 0.12 * irisArea) << what;
         }
     }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
 // Dark spots and bright shine painted on the skin of the portrait, at sizes that follow the
 // face: blemish removal takes most of each spot's contrast against the skin round it, shine
 // removal most of each patch's lift, on both roads, and nothing changes beyond the face.
 TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const Portrait& portrait = kPortraits[GetParam()];
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(portrait, bgr, rgb, faces, library));
+    const Portrait& portrait = this->portrait();
+    ASSERT_NO_FATAL_FAILURE(sit(portrait));
 
     // Skin away from eyes, brows, lips and the oval's edge, where a painted mark has skin round it.
     const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
-    cv::Mat skin = faces.polygon(kOval, rgb.size(), 1.0);
-    cv::erode(skin, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 3));
-    skin.setTo(0, grow(faces.polygon(kEyeRight, rgb.size(), 1.0) |
-                           faces.polygon(kEyeLeft, rgb.size(), 1.0) |
-                           faces.polygon(kBrowRight, rgb.size(), 1.0) |
-                           faces.polygon(kBrowLeft, rgb.size(), 1.0),
-                       int(eyeWidth / 2)));
-    skin.setTo(0, grow(faces.polygon(kLips, rgb.size(), 1.0), int(eyeWidth / 2)));
-    {
-        // Not on the beard or the hair: skin-coloured as the unpainted picture shows.
-        cv::Mat ycrcb, coloured;
-        cv::cvtColor(rgb, ycrcb, cv::COLOR_RGB2YCrCb);
-        cv::inRange(ycrcb, cv::Scalar(80, 130, 85), cv::Scalar(255, 180, 135), coloured);
-        cv::erode(coloured, coloured, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 4));
-        skin &= coloured;
-    }
+    cv::Mat skin = faceSkin(faces, rgb.size(), eyeWidth, int(eyeWidth / 3));
+    // Not on the beard or the hair: skin-coloured as the unpainted picture shows.
+    skin &= skinColoured(rgb, int(eyeWidth / 4));
     struct Mark {
         cv::Point2f at;
         float radius;
@@ -765,7 +644,7 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
     painted.convertTo(painted, CV_8UC3);
     cv::Mat paintedBgr;
     cv::cvtColor(painted, paintedBgr, cv::COLOR_RGB2BGR);
-    const std::string path = dir.path().toStdString() + "/painted.png";
+    path = file("painted.png");
     ASSERT_TRUE(cv::imwrite(path, paintedBgr));
 
     // Darkness of a spot against the skin round it; lift of a patch above the skin round it.
@@ -780,12 +659,10 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
         return cv::mean(grey, r)[0] - cv::mean(grey, d)[0];
     };
     for (bool road : {true, false}) {
-        const cv::Mat plain = corrected(path, faces, road, nullptr);
+        const cv::Mat plain = correctedView(path, faces, road, nullptr);
         const double s = double(plain.cols) / rgb.cols;
         const cv::Rect box = cv::boundingRect(faces.polygon(kOval, plain.size(), s));
-        const int margin = std::max(box.width, box.height) / 10;
-        cv::Mat beyond = grow(faces.polygon(kOval, plain.size(), s), 2 * margin + 1);
-        cv::bitwise_not(beyond, beyond);
+        const cv::Mat beyond = beyondFace(faces, plain.size(), s);
         struct Case {
             const char* name;
             std::function<void(LMVParams&)> set;
@@ -801,7 +678,7 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
              -1.0, shineInner, shineOuter, 0.3},
         };
         for (const Case& c : cases) {
-            const cv::Mat after = corrected(path, faces, road, c.set);
+            const cv::Mat after = correctedView(path, faces, road, c.set);
             double before = 0, left = 0;
             for (const Mark& m : c.marks) {
                 const cv::Point2f at = m.at * float(s);
@@ -813,23 +690,19 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
                 before += b, left += a;
             }
             before /= double(c.marks.size()), left /= double(c.marks.size());
-            cv::Mat diff, grey;
-            cv::absdiff(after, plain, diff);
-            cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+            const cv::Mat grey = greyDifference(after, plain);
             const double removed = before > 0 ? 1.0 - left / before : 0.0;
             std::printf(
                 "%-16s %-14s %s  %zu marks, %5.1f levels -> %5.1f (%3.0f %% removed)  "
                 "mean in face %5.2f  outside %5.3f\n",
-                c.name, road ? "Retouching 2.0" : "face kit",
-                portrait.path + std::string(portrait.path).rfind('/') + 1, c.marks.size(), before,
-                left, 100 * removed, cv::mean(grey(box))[0], cv::mean(grey, beyond)[0]);
+                c.name, road ? "Retouching 2.0" : "face kit", shortName(portrait).c_str(),
+                c.marks.size(), before, left, 100 * removed, cv::mean(grey(box))[0],
+                cv::mean(grey, beyond)[0]);
             EXPECT_GT(before, 10.0) << c.name << " " << portrait.path << ": too faint a mark";
             EXPECT_GE(removed, c.leastRemoved) << c.name << " " << portrait.path;
             EXPECT_LT(cv::mean(grey, beyond)[0], 0.05) << c.name << " " << portrait.path;
         }
     }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
 // "Full Body" on the face kit's road, on the portrait whose neck and ear show beside a khaki
@@ -837,23 +710,10 @@ TEST_P(FaceRoadsPhoto, PaintedSpotsAndShineAreMostlyRemoved) {
 // painted from the neck down over the shirt, across the edge of the area round the face that
 // the kit works in: toning colours the neck, the ear and the band evenly all along, hair,
 // jacket and background hardly at all; smoothing smooths the band's grain evenly all along.
-TEST(FaceRoadsFullBody, ReachesSkinBeyondTheFaceWithoutASeam) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[0], bgr, rgb, faces, library));
-    cv::Mat skin = faces.polygon(kOval, rgb.size(), 1.0);
+TEST_F(FaceRoadsFullBody, ReachesSkinBeyondTheFaceWithoutASeam) {
+    ASSERT_NO_FATAL_FAILURE(sit(portraits()[0]));
     const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
-    cv::erode(skin, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 3));
-    skin.setTo(
-        0,
-        grow(faces.polygon(kEyeRight, rgb.size(), 1.0) | faces.polygon(kEyeLeft, rgb.size(), 1.0) |
-                 faces.polygon(kBrowRight, rgb.size(), 1.0) |
-                 faces.polygon(kBrowLeft, rgb.size(), 1.0) | faces.polygon(kLips, rgb.size(), 1.0),
-             int(eyeWidth / 2)));
+    const cv::Mat skin = faceSkin(faces, rgb.size(), eyeWidth, int(eyeWidth / 3));
     const cv::Scalar tone = cv::mean(bgr, skin);
     // Hand-placed on the 584 x 824 portrait.
     const cv::Rect band(270, 600, 55, 224), neck(265, 600, 65, 40), ear(495, 330, 30, 80),
@@ -864,21 +724,18 @@ TEST(FaceRoadsFullBody, ReachesSkinBeyondTheFaceWithoutASeam) {
             for (int c = 0; c < 3; ++c)
                 bgr.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uint8_t>(tone[c] + grain);
         }
-    const std::string path = dir.path().toStdString() + "/portrait.png";
-    ASSERT_TRUE(cv::imwrite(path, bgr));
-    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    ASSERT_NO_FATAL_FAILURE(write("portrait.png"));
+    const cv::Mat plain = correctedView(path, faces, false, nullptr);
     ASSERT_EQ(plain.size(), rgb.size());
     const cv::Rect box = cv::boundingRect(faces.polygon(kOval, rgb.size(), 1.0));
     for (bool toning : {true, false}) {
-        const cv::Mat after = corrected(path, faces, false, [&](LMVParams& p) {
+        const cv::Mat after = correctedView(path, faces, false, [&](LMVParams& p) {
             if (toning)
                 toneFaceOnly(p), p.fbSkinToningMode = 1;
             else
                 smoothFaceOnly(p), p.fbSmoothMode = 1;
         });
-        cv::Mat diff, grey;
-        cv::absdiff(after, plain, diff);
-        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        const cv::Mat grey = greyDifference(after, plain);
         auto at = [&](const cv::Rect& r) { return cv::mean(grey(r))[0]; };
         // The band in slices a fifth of its length each.
         std::vector<double> slices;
@@ -905,8 +762,6 @@ TEST(FaceRoadsFullBody, ReachesSkinBeyondTheFaceWithoutASeam) {
         EXPECT_LT(at(jacket), 0.1 * least);
         EXPECT_LT(at(background), 0.05);
     }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
 // A cap painted on the portrait whose forehead shows below short hair: its navy band across
@@ -992,19 +847,12 @@ double largestNewStep(const cv::Mat& before, const cv::Mat& after, const cv::Mat
 // Skin toning, face only and full body, at 50 and 100, with the cap painted in: the band, the
 // fringe and the brows' hairs keep their colour while the skin is toned as on the portrait
 // without the cap; the lips move with the skin, and no hard edge appears in the face.
-TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[0], bgr, rgb, faces, library));
-    const std::string bare = dir.path().toStdString() + "/bare.png";
-    ASSERT_TRUE(cv::imwrite(bare, bgr));
+TEST_F(FaceRoadsCap, ToningTonesTheSkinOnly) {
+    ASSERT_NO_FATAL_FAILURE(sit(portraits()[0]));
+    ASSERT_NO_FATAL_FAILURE(write("bare.png"));
+    const std::string bare = path;
     const Cap cap = paintCap(bgr, faces, false);
-    const std::string path = dir.path().toStdString() + "/cap.png";
-    ASSERT_TRUE(cv::imwrite(path, bgr));
+    ASSERT_NO_FATAL_FAILURE(write("cap.png"));
 
     const cv::Size size = rgb.size();
     const float eyeWidth = float(cv::norm(faces.at(33) - faces.at(133)));
@@ -1013,20 +861,10 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
     const cv::Mat brows =
         faces.polygon(kBrowRight, size, 1.0) | faces.polygon(kBrowLeft, size, 1.0);
     // Skin: the face's outline well inside, without eyes, brows, lips and the cap.
-    cv::Mat skin;
-    cv::erode(oval, skin, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 4));
-    skin.setTo(0, grow(faces.polygon(kEyeRight, size, 1.0) | faces.polygon(kEyeLeft, size, 1.0) |
-                           brows | lips,
-                       int(eyeWidth / 2)));
+    cv::Mat skin = faceSkin(faces, size, eyeWidth, int(eyeWidth / 4));
     skin.setTo(0, grow(cap.band | cap.fringe, int(eyeWidth / 2)));
-    {
-        // Not on the beard: skin-coloured as the picture without the cap shows.
-        cv::Mat ycrcb, coloured;
-        cv::cvtColor(rgb, ycrcb, cv::COLOR_RGB2YCrCb);
-        cv::inRange(ycrcb, cv::Scalar(80, 130, 85), cv::Scalar(255, 180, 135), coloured);
-        cv::erode(coloured, coloured, cv::Mat(), cv::Point(-1, -1), int(eyeWidth / 8));
-        skin &= coloured;
-    }
+    // Not on the beard: skin-coloured as the picture without the cap shows.
+    skin &= skinColoured(rgb, int(eyeWidth / 8));
     const cv::Mat face = grow(oval, int(eyeWidth / 2));
     // New edges are looked for in the face but not on the painted edges of the cap and fringe,
     // whose sharp colour the face road's half-size chroma softens wherever a pixel changes.
@@ -1039,8 +877,8 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
         }
     }
 
-    const cv::Mat plainBare = corrected(bare, faces, false, nullptr);
-    const cv::Mat plain = corrected(path, faces, false, nullptr);
+    const cv::Mat plainBare = correctedView(bare, faces, false, nullptr);
+    const cv::Mat plain = correctedView(path, faces, false, nullptr);
     ASSERT_EQ(plain.size(), size);
     // The band where it crosses the face.
     const cv::Mat band = cap.band & face;
@@ -1065,14 +903,11 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
                 p.fbSkinToningMode = mode;
                 p.fbSkinToning = level;
             };
-            const cv::Mat after = corrected(path, faces, false, set);
-            const cv::Mat afterBare = corrected(bare, faces, false, set);
+            const cv::Mat after = correctedView(path, faces, false, set);
+            const cv::Mat afterBare = correctedView(bare, faces, false, set);
             const cv::Scalar onBand = cv::mean(after, band), fringe = cv::mean(after, cap.fringe);
-            cv::Mat diff, grey, diffBare, greyBare;
-            cv::absdiff(after, plain, diff);
-            cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
-            cv::absdiff(afterBare, plainBare, diffBare);
-            cv::transform(diffBare, greyBare, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+            const cv::Mat grey = greyDifference(after, plain),
+                          greyBare = greyDifference(afterBare, plainBare);
             const double onSkin = cv::mean(grey, skin)[0], onBareSkin = cv::mean(greyBare, skin)[0];
             // The mean shift of each channel on the skin, the lips and the brows.
             const cv::Scalar skinShift = cv::mean(after, skin) - cv::mean(plain, skin),
@@ -1104,31 +939,20 @@ TEST(FaceRoadsCap, ToningTonesTheSkinOnly) {
             EXPECT_GE(onSkin, level == 100 ? 4.0 : 1.5) << what;
             EXPECT_LE(step, 8.0) << what;
         }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
 // Blemish removal at 100 on both roads leaves a cap's embroidered band alone, while the spots
 // on the skin go (PaintedSpotsAndShineAreMostlyRemoved).
-TEST(FaceRoadsCap, BlemishRemovalLeavesTheEmbroideryAlone) {
-    Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    cv::Mat bgr, rgb;
-    Faces faces;
-    void* library = nullptr;
-    ASSERT_NO_FATAL_FAILURE(portraitWithItsFace(kPortraits[0], bgr, rgb, faces, library));
+TEST_F(FaceRoadsCap, BlemishRemovalLeavesTheEmbroideryAlone) {
+    ASSERT_NO_FATAL_FAILURE(sit(portraits()[0]));
     const Cap cap = paintCap(bgr, faces, true);
-    const std::string path = dir.path().toStdString() + "/cap.png";
-    ASSERT_TRUE(cv::imwrite(path, bgr));
+    ASSERT_NO_FATAL_FAILURE(write("cap.png"));
     for (bool road : {true, false}) {
-        const cv::Mat plain = corrected(path, faces, road, nullptr);
-        const cv::Mat after = corrected(
+        const cv::Mat plain = correctedView(path, faces, road, nullptr);
+        const cv::Mat after = correctedView(
             path, faces, road, [](LMVParams& p) { p.fbBlemishOn = true, p.fbBlemish = 100; });
         ASSERT_EQ(plain.size(), cap.band.size());
-        cv::Mat diff, grey;
-        cv::absdiff(after, plain, diff);
-        cv::transform(diff, grey, cv::Matx13f(1 / 3.f, 1 / 3.f, 1 / 3.f));
+        const cv::Mat grey = greyDifference(after, plain);
         double most = 0;
         cv::minMaxLoc(grey, nullptr, &most, nullptr, nullptr, cap.band);
         const int changed = cv::countNonZero((grey > 2) & cap.band);
@@ -1138,11 +962,8 @@ TEST(FaceRoadsCap, BlemishRemovalLeavesTheEmbroideryAlone) {
         EXPECT_LE(changed, cv::countNonZero(cap.band) / 1000)
             << (road ? "Retouching 2.0" : "face kit");
     }
-    faces.skinSegmentation->release();
-    dlclose(library);
 }
 
-INSTANTIATE_TEST_SUITE_P(Portraits, FaceRoadsPhoto,
-                         ::testing::Range(0, int(std::size(kPortraits))));
+INSTANTIATE_TEST_SUITE_P(Portraits, FaceRoadsPhoto, ::testing::Range(0, int(portraits().size())));
 
 }  // namespace

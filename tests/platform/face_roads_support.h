@@ -27,15 +27,18 @@ namespace face_roads {
 
 struct Portrait {
     const char* path;
-    double enlarge;  // so that the face passes the retouch engine's 200-pixel rule
+    double enlarge;      // so that the face passes the retouch engine's 200-pixel rule
+    bool skinJoinsFace;  // bare skin beyond the face joins it (neck, ears, chest)
 };
 
 inline const std::vector<Portrait>& portraits() {
     static const std::vector<Portrait> all = {
-        {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", 1.0},
-        {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", 2.0},
-        {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0},
-        {"/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", 1.0},
+        {"/usr/share/doc/opencv-doc/opencv4/html/230501201_1.jpg", 1.0, true},
+        {"/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg", 2.0, true},
+        // The collar hides the neck; the arms are apart from the face, with a crowd round it.
+        {"/usr/share/doc/opencv-doc/examples/data/messi5.jpg", 5.0, false},
+        // A smile that shows the teeth, with shine on the forehead and nose.
+        {"/usr/share/doc/libdlib19.1/examples/faces/Tom_Cruise_avp_2014_4.jpg", 1.0, true},
     };
     return all;
 }
@@ -78,9 +81,14 @@ struct Faces {
     Faces() = default;
     Faces(const Faces&) = delete;
     Faces& operator=(const Faces&) = delete;
-    ~Faces() {
+    ~Faces() { reset(); }
+    // Releases the model and closes the library, as before any faces were found.
+    void reset() {
         if (skinSegmentation) skinSegmentation->release();
         if (library) dlclose(library);
+        skinSegmentation = nullptr;
+        library = nullptr;
+        count = 0;
     }
     cv::Point2f at(int i) const {
         return cv::Point2f(landmarks[size_t(3 * i)] * float(width),
@@ -97,8 +105,9 @@ struct Faces {
 };
 
 // The faces of an R, G, B picture with the AI engine library's models, and its skin segmentation
-// model; false when the library or a model is missing.
+// model; false when the library or a model is missing. What `faces` held before is released.
 inline bool findFaces(const cv::Mat& rgb, Faces& faces) {
+    faces.reset();
     faces.width = rgb.cols;
     faces.height = rgb.rows;
     faces.landmarks.assign(4 * 478 * 3, 0.0f);
@@ -133,15 +142,18 @@ private:
 };
 
 // The preview (R, G, B) of the photograph at `path` with the face controls `control` sets on
-// the given road; empty when loading or correcting fails.
+// the given road; empty when loading or correcting fails. `loaded`, when given, sees the
+// platform once the photograph is loaded, before the faces are handed to it.
 inline cv::Mat corrected(const std::string& path, Faces& faces, bool retouching2,
-                         const std::function<void(LMVParams&)>& control) {
+                         const std::function<void(LMVParams&)>& control,
+                         const std::function<void(QLMVPlatform&)>& loaded = nullptr) {
     PlatformSetup setup = platformSetupFromEnvironment();
     setup.services = std::make_shared<SkinSegmentationOnly>(faces.skinSegmentation);
     QLMVPlatform facade{setup, QLMVPlatform::Modes()};
     if (facade.loadImageFromFile(QString::fromStdString(path), nullptr, 1600, nullptr, nullptr,
                                  nullptr) != 0)
         return cv::Mat();
+    if (loaded) loaded(facade);
     facade.setDetectionFacemesh(faces.count, faces.landmarks.data(), faces.shapes.data(), 478, 0);
     QLMVParams params(4);
     LMVParams& p = params.params[0];

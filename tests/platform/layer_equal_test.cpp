@@ -11,6 +11,7 @@
 
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
+#include "field_table_support.h"
 
 TEST(LayerEquality, ComparisonRules) {
     struct Case {
@@ -127,16 +128,8 @@ TEST(LayerEquality, GroupsWithSomethingOn) {
 // own group and no other; the differences are the preset reader's rule for files without group
 // switches, which predates them.
 TEST(LayerEquality, GroupsWithSomethingOnFollowTheFieldTable) {
-    struct Member {
-        const char* group;
-        const char* name;
-        size_t offset;
-        char type;
-    };
-#define MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
-    Member{#group, #name, offsetof(LMVParams, name), #type[0]},
-    const Member members[] = {LMV_PARAM_FIELDS(MEMBER)};
-#undef MEMBER
+    using field_table::Member;
+    const std::vector<Member>& members = field_table::members();
     // Field: the group it marks instead of its own ("" none).
     const std::map<std::string, std::string> differences = {
         // The tone points and the positive contrast's amount came after the rule.
@@ -161,14 +154,7 @@ TEST(LayerEquality, GroupsWithSomethingOnFollowTheFieldTable) {
         LMVParams p;
         QLMVPlatform::initializeEmptyParams(&p);
         p.bSkintoneAuto = true;
-        char* at = reinterpret_cast<char*>(&p) + m.offset;
-        if (m.type == 'B') {
-            const bool on = true;
-            std::memcpy(at, &on, sizeof on);
-        } else {
-            const int32_t one = 1;  // the red-eye value that is on
-            std::memcpy(at, &one, sizeof one);
-        }
+        field_table::setField(p, m, 1);  // 1: also the red-eye value that is on
         const auto different = differences.find(m.name);
         const std::string expected = different != differences.end() ? different->second
                                      : unmarked.count(m.group)      ? ""

@@ -13,6 +13,7 @@
 
 #include "ParamFunctions.h"
 #include "QLMVPlatform.h"
+#include "field_table_support.h"
 
 namespace {
 
@@ -470,16 +471,9 @@ TEST(ParametersLMPasses, FaceAndLibraryPasses) {
 // field of the library's groups starts the library pass, one of the face groups the face pass,
 // but for the fields another stage runs and the ones the run set's rule leaves out.
 TEST(ParametersLMPasses, PassesFollowTheFieldTableGroups) {
-    struct Member {
-        const char* group;
-        const char* name;
-        size_t offset;
-        char type;
-    };
-#define MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
-    Member{#group, #name, offsetof(LMVParams, name), #type[0]},
-    const Member members[] = {LMV_PARAM_FIELDS(MEMBER)};
-#undef MEMBER
+    using field_table::Member;
+    using field_table::setField;
+    const std::vector<Member>& members = field_table::members();
     enum Pass { None, Library, Faces };
     const std::map<std::string, Pass> byGroup = {
         {"Tone", Library},
@@ -517,15 +511,6 @@ TEST(ParametersLMPasses, PassesFollowTheFieldTableGroups) {
         {"bPortraitLight", Library},
         // Red-eye is a stage of its own, on the red-eye value.
         {"redeye", None},
-    };
-    auto setField = [](LMVParams& p, const Member& m, int32_t value) {
-        char* at = reinterpret_cast<char*>(&p) + m.offset;
-        if (m.type == 'B') {
-            const bool on = value != 0;
-            std::memcpy(at, &on, sizeof on);
-        } else {
-            std::memcpy(at, &value, sizeof value);
-        }
     };
     // Every group on with nothing in it on; the amounts stay at their defaults.
     LMVParams base = defaultLayer();
