@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "AllocatorTrim.h"
 #include "LumoraPro.h"
 #include "bench_correct.h"
 #include "bench_image_io.h"
@@ -39,19 +40,7 @@
 
 extern char** environ;
 
-// Whether the C library's allocator serves this build: AddressSanitizer replaces it, and a
-// trim then walks an arena that was never made.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSystemAllocator = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSystemAllocator = false;
-#else
-constexpr bool kSystemAllocator = true;
-#endif
-#else
-constexpr bool kSystemAllocator = true;
-#endif
+using lmv::kSystemAllocator;
 
 namespace {
 
@@ -716,7 +705,7 @@ int main(int argc, char** argv) {
                 r.errors += name + ": " + e.what() + "\n";
             }
             // What the image no longer needs goes back to the system before the next starts.
-            if (kSystemAllocator) malloc_trim(0);
+            lmv::trimAllocator();
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 --inFlight;

@@ -17,7 +17,6 @@
 //
 // --quick runs 1 and 6 photographs of 4 MP only. Only the ratios compare across machines.
 #include <execinfo.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -50,6 +49,7 @@
 #include <thread>
 
 #include "../tests/support/test_home.h"
+#include "AllocatorTrim.h"
 #include "DoubleImageArea.h"
 #include "ImageItem.h"
 #include "ImageLoader.h"
@@ -480,7 +480,7 @@ private:
         result("heap_open_mb", heapInUseMB());
         result("loaded", imageLoader()->imagesInCache().size());
         if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_TRIM_OPEN")) {
-            malloc_trim(0);
+            lmv::trimAllocator();
             result("rss_open_trimmed_mb", residentMB());
         }
         // For a heap profiler: what is allocated with all open counts as leaked.
@@ -581,7 +581,7 @@ private:
         if (qEnvironmentVariableIsSet("LMV_WINDOW_BENCH_HEAP")) {
             const struct mallinfo2 info = mallinfo2();
             result("heap_free_mb", info.fordblks / 1048576.0);
-            malloc_trim(0);
+            lmv::trimAllocator();
             result("rss_trimmed_mb", residentMB());
             QFile maps(QStringLiteral("/proc/self/smaps"));
             if (maps.open(QIODevice::ReadOnly)) {

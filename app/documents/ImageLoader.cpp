@@ -1,7 +1,5 @@
 #include "ImageLoader.h"
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -19,6 +17,7 @@
 #include <string>
 
 #include "AISearchMark.h"
+#include "AllocatorTrim.h"
 #include "Environment.h"
 #include "ExecutorTask.h"
 #include "ImageModel.h"
@@ -156,7 +155,7 @@ ImageLoader::ImageLoader(bool displayMode, QObject* parent)
         if (!m_pendingLoads.isEmpty() || !m_lowResApplications.isEmpty() ||
             !m_fullResApplications.isEmpty() || !m_laterFaceMeshes.isEmpty())
             return;  // the end of that work asks again
-        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        QThreadPool::globalInstance()->start([] { lmv::trimAllocator(); });
     });
     connect(this, &ImageLoader::lowResApplicationCountChanged, this, [this](int pending) {
         if (pending == 0) m_trimTimer.start();

@@ -1,6 +1,5 @@
 // The window's commands of opening (FileOpening opens), recent files, the last session and
 // closing, drops and desktop file-open events.
-#include <malloc.h>
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -20,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "AllocatorTrim.h"
 #include "Environment.h"
 #include "FileOpening.h"
 #include "Futures.h"
@@ -144,8 +144,8 @@ void MainWindow::releaseMemoryAfter(const QList<QFuture<void>>& unloads) {
     const auto release = [window] {
         if (window && window->d->openFileManager->images().isEmpty())
             QLMVPlatform::releaseSharedModels();
-        QTimer::singleShot(500,
-                           [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+        QTimer::singleShot(
+            500, [] { QThreadPool::globalInstance()->start([] { lmv::trimAllocator(); }); });
     };
     Futures::onSettled(
         Futures::whenAllSettled(unloads, this), this,

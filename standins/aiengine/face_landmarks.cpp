@@ -6,7 +6,6 @@
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +34,7 @@
 #include <thread>
 #include <tuple>
 
+#include "AllocatorTrim.h"
 #include "face_detector.h"
 #include "haar_cascade.h"
 #include "landmark_model.h"
@@ -332,11 +332,9 @@ void dropIdleCascades() {
         }
         pool.free.clear();
         lock.unlock();
-#if defined(__GLIBC__)
         // Most of the buffers are smaller than what the allocator maps on its own: without a
         // trim, their pages stay with it.
-        malloc_trim(0);
-#endif
+        lmv::trimAllocator();
         lock.lock();
     }
 }
