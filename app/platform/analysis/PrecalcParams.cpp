@@ -166,6 +166,21 @@ bool interleaved(const LMVImageTransfer& image, int bytesPerPixel) {
     return true;
 }
 
+// The key of the picture alone (its pixels and layout), or false for a layout whose analysis is
+// not kept.
+bool pictureKey(const LMVImageTransfer& image, AnalysisKey& key) {
+    const int bpp = bytesPerPixelOf(image);
+    if (!interleaved(image, bpp)) return false;
+    digestPixels(image, bpp, key.digest);
+    key.width = image.width;
+    key.height = image.height;
+    key.format = image.format;
+    key.bytesPerPixel = bpp;
+    key.hasAlpha = image.hasAlpha;
+    key.isBGR = image.isBGR;
+    return true;
+}
+
 // The analyses kept while a pre-calculation holds them, and how many ran per picture.
 struct KeptAnalyses {
     struct Entry {
@@ -191,16 +206,8 @@ KeptAnalyses& keptAnalyses() {
 }  // namespace
 
 int PrecalcParams::libraryAnalysesOf(const LMVImageTransfer& image) {
-    const int bpp = bytesPerPixelOf(image);
-    if (!interleaved(image, bpp)) return 0;
     AnalysisKey key;
-    digestPixels(image, bpp, key.digest);
-    key.width = image.width;
-    key.height = image.height;
-    key.format = image.format;
-    key.bytesPerPixel = bpp;
-    key.hasAlpha = image.hasAlpha;
-    key.isBGR = image.isBGR;
+    if (!pictureKey(image, key)) return 0;
     KeptAnalyses& kept = keptAnalyses();
     std::lock_guard<std::mutex> lock(kept.mutex);
     kept.prune();
@@ -379,16 +386,8 @@ void PrecalcParams::calcLibrary(const LMVImageTransfer& analysis, bool doNoise, 
     // An analysis of the same pixels with the same features that another pre-calculation
     // holds is the one this call would make: it is taken instead.
     AnalysisKey key;
-    const int bpp = bytesPerPixelOf(analysis);
-    const bool keyed = interleaved(analysis, bpp);
+    const bool keyed = pictureKey(analysis, key);
     if (keyed) {
-        digestPixels(analysis, bpp, key.digest);
-        key.width = analysis.width;
-        key.height = analysis.height;
-        key.format = analysis.format;
-        key.bytesPerPixel = bpp;
-        key.hasAlpha = analysis.hasAlpha;
-        key.isBGR = analysis.isBGR;
         key.features = features;
         key.iso = m_iso;
         key.camera = m_cameraModel;
