@@ -164,6 +164,22 @@ protected:
                image->loadStatus() == LmvImage::Synced;
     }
 
+    // On a loader with a budget of 4 MB, first.png shown and second.jpg opened beside it: a
+    // 480 x 320 picture takes about 1.8 MB once loaded and 3.1 MB while it loads, so the
+    // second does not fit beside the first.
+    struct TwoPhotos {
+        std::shared_ptr<MemoryBudget> budget;
+        SharedLmvImage first, second;
+    };
+    TwoPhotos showFirstOfTwo(ImageLoader& loader) {
+        TwoPhotos two{std::make_shared<MemoryBudget>(qint64(4) << 20), open(picture("first.png")),
+                      open(picture("second.jpg"))};
+        loader.setMemoryBudget(two.budget);
+        two.first->setVisibilityStatus(LmvImage::ShownLoading);
+        EXPECT_TRUE(showed(loader, two.first));
+        return two;
+    }
+
     QTemporaryDir dir;
     PresetManager presets;
     int savedThreads = 1;
@@ -422,13 +438,8 @@ TEST_F(Loader, FullResolutionUpgradeReplacesThePlatform) {
 // one that does not fit even alone is refused with its reason.
 TEST_F(Loader, PreloadsBeyondTheMemoryBudgetAreDeclinedAndTheShownPhotographIsServed) {
     ImageLoader loader(true);
-    // A 480 x 320 picture takes about 1.8 MB once loaded and 3.1 MB while it loads.
-    auto budget = std::make_shared<MemoryBudget>(qint64(4) << 20);
-    loader.setMemoryBudget(budget);
-    SharedLmvImage first = open(picture("first.png"));
-    SharedLmvImage second = open(picture("second.jpg"));
-    first->setVisibilityStatus(LmvImage::ShownLoading);
-    ASSERT_TRUE(showed(loader, first));
+    const auto [budget, first, second] = showFirstOfTwo(loader);
+    ASSERT_FALSE(HasFailure());
     EXPECT_GT(budget->reservedBy(first.data()), 0);
     EXPECT_LT(budget->reservedBy(first.data()), qint64(3) << 20) << "what stays, not the peak";
 
@@ -469,12 +480,8 @@ TEST_F(Loader, PreloadsBeyondTheMemoryBudgetAreDeclinedAndTheShownPhotographIsSe
 // heard that the preload ended.
 TEST_F(Loader, APhotographShownAsItsPreloadIsDeclinedIsLoaded) {
     ImageLoader loader(true);
-    auto budget = std::make_shared<MemoryBudget>(qint64(4) << 20);
-    loader.setMemoryBudget(budget);
-    SharedLmvImage first = open(picture("first.png"));
-    SharedLmvImage second = open(picture("second.jpg"));
-    first->setVisibilityStatus(LmvImage::ShownLoading);
-    ASSERT_TRUE(showed(loader, first));
+    const auto [budget, first, second] = showFirstOfTwo(loader);
+    ASSERT_FALSE(HasFailure());
     const QFuture<void> preload = loader.loadForDisplay(second);
     // The photograph shows as soon as the preload has ended, before the loader hears of it.
     QElapsedTimer waited;

@@ -111,29 +111,39 @@ protected:
         });
     }
 
+    // A window in job mode given the folder "shoot" with a.jpg and b.jpg through the job
+    // dialog; waits until both are open and the shown one is loaded. The job's source folder is
+    // returned.
+    QString openJobOfTwo() {
+        writePhoto(root + "/shoot/a.jpg");
+        writePhoto(root + "/shoot/b.jpg");
+        make(true);
+        bool shown = false;
+        QString source;
+        acceptJobDialog(&shown, &source);
+        drop({root + "/shoot"});
+        EXPECT_TRUE(shown);
+        OpenFileManager* files = window->openFileManager();
+        EXPECT_TRUE(waitUntil([&] {
+            const SharedLmvImage current = window->currentImage();
+            return files->images().size() == 2 && current &&
+                   current->loadStatus() == LmvImage::Synced &&
+                   window->imageLoader()->numPendingLoads() == 0;
+        }));
+        return source;
+    }
+
     QTemporaryDir tmp;
     QString root;
     std::unique_ptr<LMVMainWindow> window;
 };
 
 TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterwards) {
-    const QString a = writePhoto(root + "/shoot/a.jpg");
-    const QString b = writePhoto(root + "/shoot/b.jpg");
-    make(true);
-    bool shown = false;
-    QString source;
-    acceptJobDialog(&shown, &source);
-    drop({root + "/shoot"});
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(source, root + "/shoot");
-    OpenFileManager* files = window->openFileManager();
-    ASSERT_TRUE(waitUntil([&] { return files->images().size() == 2; }));
     // The shown photograph loaded, the other read for its save.
-    ASSERT_TRUE(waitUntil([&] {
-        const SharedLmvImage current = window->currentImage();
-        return current && current->loadStatus() == LmvImage::Synced &&
-               window->imageLoader()->numPendingLoads() == 0;
-    }));
+    EXPECT_EQ(openJobOfTwo(), root + "/shoot");
+    ASSERT_FALSE(HasFailure());
+    const QString a = root + "/shoot/a.jpg", b = root + "/shoot/b.jpg";
+    OpenFileManager* files = window->openFileManager();
 
     WindowParts(window.get())->actionSaveAll->trigger();
     // Saved images close; each original goes to "Originals" only once its own output exists.
@@ -150,21 +160,9 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
 
 // A job save that fails says which photograph and why, and saves the others.
 TEST_F(WindowPeriphery, AJobSaveThatFailsNamesEachPhotographAndTheReason) {
-    const QString a = writePhoto(root + "/shoot/a.jpg");
-    const QString b = writePhoto(root + "/shoot/b.jpg");
-    make(true);
-    bool shown = false;
-    QString source;
-    acceptJobDialog(&shown, &source);
-    drop({root + "/shoot"});
-    ASSERT_TRUE(shown);
-    OpenFileManager* files = window->openFileManager();
-    ASSERT_TRUE(waitUntil([&] {
-        const SharedLmvImage current = window->currentImage();
-        return files->images().size() == 2 && current &&
-               current->loadStatus() == LmvImage::Synced &&
-               window->imageLoader()->numPendingLoads() == 0;
-    }));
+    openJobOfTwo();
+    ASSERT_FALSE(HasFailure());
+    const QString a = root + "/shoot/a.jpg";
     // One original goes away before the save reads it again.
     ASSERT_TRUE(QFile::remove(a));
 
