@@ -17,7 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   libsqlite3-dev libjsoncpp-dev libcrossguid-dev libcurlpp-dev libcurl4-openssl-dev
   qttools5-dev-tools qttranslations5-l10n zip
-  poppler-utils rawtherapee
+  poppler-utils rawtherapee pmccabe
   plasma-workspace-wallpapers
   fonts-open-sans
 )
