@@ -14,5 +14,9 @@ ctest --test-dir "$root/build/test" --output-on-failure --timeout 300 -j "$jobs"
 echo "== sanitizer build"
 "$root/tools/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLMV_SANITIZE=ON
 # Each sanitized window test loads real photographs several times slower: half as many at once.
+# OpenCV's OpenCL runtime stays unloaded (nothing here runs on OpenCL): the leak check misreads
+# the small dynamic thread-local block of the OpenCL loader and faults at exit, depending on
+# where that block happens to land.
+OPENCV_OPENCL_RUNTIME=disabled \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure --timeout 300 -j "$(( (jobs + 1) / 2 ))"

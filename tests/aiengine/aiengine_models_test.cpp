@@ -796,10 +796,6 @@ TEST_F(Engine, KeptCascadesFindWhatFreshlyLoadedOnesFind) {
 // The kept cascades go once searches stop: their buffers are not held at rest, and the
 // cascades read anew afterwards find the same faces.
 TEST_F(Engine, KeptCascadesGoOnceSearchesStop) {
-    // Run alone in a process (as ctest runs it), this leaves the address sanitizer's leak check
-    // unable to read the main thread's dynamic thread-local blocks at the end: its tracer faults
-    // in a system library's block. The optimised build runs it.
-    if (LMV_ADDRESS_SANITIZED) GTEST_SKIP() << "the sanitizer's leak check faults after it";
     const OpenCVsCascade opencvs;
     const cv::Mat rgb = messiRgb();
     if (rgb.empty()) FAIL() << "no photograph with a face at " << kMessi << " (opencv-doc)";
