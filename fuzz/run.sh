@@ -4,8 +4,11 @@
 # a memory blow-up; the finding is kept in build/fuzz/findings/<target>/.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     (default 30 seconds, every target)
+#   fuzz/run.sh --build-only              build the targets, run none
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build_only=0
+if [ "${1:-}" = "--build-only" ]; then build_only=1; shift; fi
 seconds=${1:-30}
 shift || true
 if ! command -v clang++ >/dev/null; then
@@ -18,6 +21,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   { cat "$build.configure.log" >&2; exit 1; }
 jobs=${FUZZ_BUILD_JOBS:-$(( $(nproc) > 8 ? 8 : $(nproc) ))}
 cmake --build "$build" -j "$jobs" --target fuzz_all
+[ "$build_only" = 1 ] && exit 0
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
