@@ -188,13 +188,28 @@ TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
                 std::vector<uint8_t> out(size_t(w) * h * 3);
                 LumoraImageTransfer scratch{
                     0, w, h, w, 1, out.data(), out.data() + w * h, out.data() + 2 * w * h};
-                int32_t strength = 80;
-                ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, 0, 0, 1.0f, 1, 1,
-                                                  TINTCORRECT_DEFAULT, 1.0f, 1, 2, 12, 0, 1, 100, 0,
-                                                  &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0,
-                                                  DCF_STANDARD, 1.0f, 0, 1.0f, 6, BIAS_NONE, 1.0f,
-                                                  1, 0, 1, threads, nullptr, nullptr),
-                          1);
+                CorrectionSettings trial{};
+                trial.bAbnormalTintRemoval = 1;
+                trial.eTintMode = TINTCORRECT_DEFAULT;
+                trial.fTintScale = 1.0f;
+                trial.bVibrancy = 1;
+                trial.iVibrancy = 2;
+                trial.iBlackEnhancement = 12;
+                trial.iStrength = 80;
+                trial.bContrast = 1;
+                trial.fContrast = 0.05f;
+                trial.fInfrared = 1.0f;
+                trial.eDCFMode = DCF_STANDARD;
+                trial.fDCF = 1.0f;
+                trial.fLightDiffusion = 1.0f;
+                trial.curveMode = 6;
+                trial.eBiasMode = BIAS_NONE;
+                trial.fBiasScale = 1.0f;
+                trial.iHighlightPreservation = 1;
+                trial.bDynamicRange = 1;
+                TileRun run;
+                run.innerThreads = threads;
+                ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, trial, run), 1);
                 const LumoraImageTransfer own{
                     0, w, h, blob->stride, 3, blob->data + 2, blob->data + 1, blob->data};
                 ASSERT_EQ(AnalysisTrialCorrection8(&own, rows, threads, nullptr, nullptr), 1);

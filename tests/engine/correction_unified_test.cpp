@@ -72,12 +72,74 @@ Params withStages(int bias, int sharpen, int skin, int dcf, int diffusion) {
     return a;
 }
 
+CorrectionSettings settingsOf(const Params& a) {
+    CorrectionSettings s{};
+    s.bAbnormalTintRemoval = a.tintOn;
+    s.eTintMode = a.tintMode;
+    s.fTintScale = a.tintScale;
+    s.bVibrancy = a.vibrancyOn;
+    s.iVibrancy = a.vibrancyColumn;
+    s.iStrength = a.strength;
+    s.bContrast = a.contrastOn;
+    s.fContrast = a.contrast;
+    s.eContrastMode = a.contrastMode;
+    s.curveMode = a.contrastMode != 0 ? 18 : 2;
+    s.iBlackEnhancement = a.blackEnhancement;
+    s.eBiasMode = a.biasMode;
+    s.fBiasScale = a.biasScale;
+    s.iHighlightPreservation = a.highlightAmount;
+    s.bHighlightPreservation = a.highlightOn;
+    s.bSharpen = a.sharpen;
+    s.bInfrared = a.skinOn;
+    s.fInfrared = 1.0f;
+    s.bDCF = a.dcfOn;
+    s.fDCF = 1.0f;
+    s.bLightDiffusion = a.diffusionOn;
+    s.fLightDiffusion = 1.0f;
+    s.bDynamicRange = a.dynamicRange;
+    return s;
+}
+
 int32_t apply(LumoraImageTransfer* view, LMIMAGEPARAM* p, const Params& a, int threads) {
-    return ApplyImageParamMT(view, p, a.imageScale, a.tintOn, a.tintMode, a.tintScale, a.vibrancyOn,
-                             a.vibrancyColumn, 0, 1, 100, a.strength, a.contrastOn, a.contrast,
-                             a.contrastMode, a.blackEnhancement, a.biasMode, a.biasScale,
-                             a.highlightAmount, a.highlightOn, a.sharpen, 1.0f, a.skinOn, 0, 1.0f,
-                             a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, a.dynamicRange, threads);
+    return ApplyImageParamMT(view, p, a.imageScale, settingsOf(a), threads);
+}
+
+// The tile tests' settings: cast removal of the default method, levels of column 2, the tone
+// curves of generator 2 at strength 70, no bias, highlights kept at 50, the later stages off.
+CorrectionSettings tileSettings() {
+    Params a;
+    a.strength = 70;
+    a.biasMode = BIAS_NONE;
+    a.biasScale = 1.0f;
+    a.highlightAmount = 50;
+    return settingsOf(a);
+}
+
+// The strip tests' settings: sharpened contrast of generator 18, highlights not kept, and the
+// given bias, skin tones and fidelity.
+CorrectionSettings stripSettings(int bias, int skin, int fidelity) {
+    CorrectionSettings s = tileSettings();
+    s.fContrast = 0.6f;
+    s.bSharpen = 1;
+    s.curveMode = 18;
+    s.eBiasMode = bias;
+    s.bInfrared = skin;
+    s.bDCF = fidelity;
+    s.fDCF = 50.0f;
+    s.fLightDiffusion = 20.0f;
+    s.bHighlightPreservation = 0;
+    return s;
+}
+
+TileRun tileRun(int innerThreads, LMVStepProgress progress, void* context = nullptr,
+                const int16_t* detail = nullptr, int32_t detailPitch = 0) {
+    TileRun run;
+    run.innerThreads = innerThreads;
+    run.progress = progress;
+    run.context = context;
+    run.detail = detail;
+    run.detailPitch = detailPitch;
+    return run;
 }
 
 // The trial pass of the analysis on `img`: fills the local-contrast cache of the record.
@@ -85,11 +147,15 @@ int32_t trialPass(const Rgb& img, LMIMAGEPARAM* p, int innerThreads, Rgb* planes
                   LMVStepProgress progress = nullptr, void* context = nullptr) {
     Blob blob(img);
     Buffer scratch(Rgb(img.width, img.height), Layout::Planar, 0);
-    int strength = 80;
-    const int32_t r =
-        ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12,
-                                0, 1, 100, 0, &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f,
-                                0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress, context);
+    CorrectionSettings s = tileSettings();
+    s.iStrength = 80;
+    s.fContrast = 0.05f;
+    s.curveMode = 6;
+    s.eBiasMode = BIAS_SKIP;
+    s.iHighlightPreservation = 1;
+    s.bHighlightPreservation = 0;
+    const int32_t r = ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, s,
+                                              tileRun(innerThreads, progress, context));
     if (planes) *planes = scratch.read();
     return r;
 }
@@ -284,19 +350,12 @@ TEST(CorrectionUnified, CancelAtStepFourKeepsTheBiasStage) {
         SCOPED_TRACE(depth);
         Buffer full(img, Layout::BGRA, depth), cancelled(img, Layout::BGRA, depth);
         for (Buffer* b : {&full, &cancelled}) {
-            int strength = 70;
             const bool cancel = b == &cancelled;
-            int32_t r;
-            if (depth == 0)
-                r = ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
-                                            1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
-                                            0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50, 1,
-                                            1, 0, cancel ? cancelAtFour : nullptr, nullptr);
-            else
-                r = ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
-                                             1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
-                                             0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50,
-                                             1, 1, cancel ? cancelAtFour : nullptr, nullptr);
+            const TileRun run = tileRun(0, cancel ? cancelAtFour : nullptr);
+            const int32_t r =
+                depth == 0
+                    ? ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), tileSettings(), run)
+                    : ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), tileSettings(), run);
             EXPECT_EQ(r, cancel ? 0 : 1);
         }
         // The stages after the bias change nothing yet, so the planes agree.
@@ -541,23 +600,13 @@ Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout
         std::vector<int16_t> detail(static_cast<size_t>(tile.width) * tile.height);
         ScaleContrast16(p->localContrastDetail, detail.data(), tile.width, tile.height, tile.width,
                         a.imageScale, x, y, p->analysedWidth, p->analysedHeight, p->alignedWidth);
-        int strength = a.strength;
-        const int curveMode = a.contrastMode != 0 ? 18 : 2;
-        const int32_t done =
-            depth == 0 ? ApplyImageUnifiedParam8(
-                             &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode,
-                             a.tintScale, a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1,
-                             100, 0, &strength, a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn,
-                             0, 1.0f, a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode,
-                             a.biasScale, a.highlightAmount, a.highlightOn, a.dynamicRange, 0,
-                             nullptr, nullptr, detail.data(), tile.width)
-                       : ApplyImageUnifiedParam16(
-                             &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode,
-                             a.tintScale, a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1,
-                             100, 0, &strength, a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn,
-                             0, 1.0f, a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode,
-                             a.biasScale, a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr,
-                             nullptr, detail.data(), tile.width);
+        TileRun run = tileRun(0, nullptr, nullptr, detail.data(), tile.width);
+        run.xOffset = x;
+        run.yOffset = y;
+        run.imageScale = a.imageScale;
+        const int32_t done = depth == 0
+                                 ? ApplyImageUnifiedParam8(&tile, nullptr, p, settingsOf(a), run)
+                                 : ApplyImageUnifiedParam16(&tile, nullptr, p, settingsOf(a), run);
         EXPECT_EQ(done, 1);
     }
     return buf.read();
@@ -696,13 +745,11 @@ TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
                                  static_cast<int>(layout));
                     auto run = [&](LMVStepProgress progress, const int16_t* given) {
                         Buffer b(img, layout, 0);
-                        int strength = 70;
-                        EXPECT_EQ(ApplyImageUnifiedParam8(
-                                      &b.view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2,
-                                      12, 0, 1, 100, 0, &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f,
-                                      fidelity, 0, 50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0, 1, 0,
-                                      progress, nullptr, given, pitch),
-                                  1);
+                        EXPECT_EQ(
+                            ApplyImageUnifiedParam8(&b.view, nullptr, p.get(),
+                                                    stripSettings(bias, skin, fidelity),
+                                                    tileRun(0, progress, nullptr, given, pitch)),
+                            1);
                         return b.read();
                     };
                     const Rgb whole = run(neverCancel, nullptr);
@@ -722,12 +769,9 @@ TEST(CorrectionUnified, SixteenBitRowsAndWholePassesAgree) {
                 SCOPED_TRACE(bias * 100 + skin * 10 + static_cast<int>(layout));
                 auto run = [&](LMVStepProgress progress, const int16_t* given) {
                     Buffer b(f.img, layout, 1);
-                    int strength = 70;
-                    EXPECT_EQ(ApplyImageUnifiedParam16(&b.view, nullptr, f.p.get(), 0, 0, 1.0f, 1,
-                                                       1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0,
-                                                       &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f,
-                                                       1, 0, 50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0,
-                                                       1, progress, nullptr, given, f.pitch),
+                    EXPECT_EQ(ApplyImageUnifiedParam16(
+                                  &b.view, nullptr, f.p.get(), stripSettings(bias, skin, 1),
+                                  tileRun(0, progress, nullptr, given, f.pitch)),
                               1);
                     return b.bytes;
                 };
