@@ -174,6 +174,69 @@ double mean(const Rgb& img) {
     return s / (3.0 * img.r.size());
 }
 
+// Each field of the record that the engine reads reaches its setting: as it is, the contrast
+// as a ratio, the contrast mode as the tone-curve generator.
+TEST(CorrectionSettings, RecordFieldsReachTheirSettings) {
+    LMVCOREPARAM c{};
+    c.bAbnormalTintRemoval = 1;
+    c.eTintMode = TINTCORRECT_STRONGEST;
+    c.fTintScale = 0.49f;
+    c.iBlackEnhancement = 17;
+    c.bVibrancy = 1;
+    c.iVibrancy = 13;
+    c.iStrength = 71;
+    c.bContrast = 1;
+    c.eContrastMode = 1;
+    c.iContrast = 87;
+    c.eBiasMode = BIAS_AVERAGE_PREFERENCE;
+    c.fBiasScale = 0.3f;
+    c.iHighlightPreservation = 66;
+    c.bHighlightPreservation = 1;
+    c.bSharpen = 1;
+    c.fSharpenScale = 0.7f;
+    c.bInfrared = 1;
+    c.fInfrared = 0.75f;
+    c.bLightDiffusion = 1;
+    c.fLightDiffusion = 0.2f;
+    c.bDynamicRange = 1;
+    c.bDCF = 1;
+    c.eDCFMode = DCF_VIVID;
+    c.fDCF = 0.45f;
+    const CorrectionSettings s = settingsOfRecord(c);
+    const struct {
+        const char* name;
+        double setting, expected;
+    } cases[] = {
+        {"tint", s.bAbnormalTintRemoval, 1},
+        {"tint mode", s.eTintMode, TINTCORRECT_STRONGEST},
+        {"tint scale", s.fTintScale, 0.49f},
+        {"black enhancement", s.iBlackEnhancement, 17},
+        {"vibrancy", s.bVibrancy, 1},
+        {"vibrancy column", s.iVibrancy, 13},
+        {"strength", s.iStrength, 71},
+        {"contrast", s.bContrast, 1},
+        {"contrast mode", s.eContrastMode, 1},
+        {"contrast ratio", s.fContrast, 0.87f},
+        {"curve generator", s.curveMode, 18},
+        {"bias mode", s.eBiasMode, BIAS_AVERAGE_PREFERENCE},
+        {"bias scale", s.fBiasScale, 0.3f},
+        {"highlight amount", s.iHighlightPreservation, 66},
+        {"highlights", s.bHighlightPreservation, 1},
+        {"sharpen", s.bSharpen, 1},
+        {"skin tones", s.bInfrared, 1},
+        {"skin strength", s.fInfrared, 0.75f},
+        {"light diffusion", s.bLightDiffusion, 1},
+        {"diffusion amount", s.fLightDiffusion, 0.2f},
+        {"dynamic range", s.bDynamicRange, 1},
+        {"fidelity", s.bDCF, 1},
+        {"fidelity mode", s.eDCFMode, DCF_VIVID},
+        {"fidelity amount", s.fDCF, 0.45f},
+    };
+    for (const auto& t : cases) EXPECT_EQ(t.setting, t.expected) << t.name;
+    c.eContrastMode = 0;
+    EXPECT_EQ(settingsOfRecord(c).curveMode, 2);
+}
+
 TEST(CorrectionUnified, LayoutsTilesAndThreadsAgree) {
     const Rgb img = makePhoto(37, 23, 10, 220, 1.1, 1.0, 0.85);
     Record p = makeRecord(img, 6, 214, true);
