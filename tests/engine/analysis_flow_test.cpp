@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis_images.h"
+#include "correction_fixture.h"
 #include "imageparam.h"
 #include "lmv_internal.h"
 #include "workers.h"
@@ -188,25 +189,9 @@ TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
                 std::vector<uint8_t> out(size_t(w) * h * 3);
                 LumoraImageTransfer scratch{
                     0, w, h, w, 1, out.data(), out.data() + w * h, out.data() + 2 * w * h};
-                CorrectionSettings trial{};
-                trial.bAbnormalTintRemoval = 1;
-                trial.eTintMode = TINTCORRECT_DEFAULT;
-                trial.fTintScale = 1.0f;
-                trial.bVibrancy = 1;
-                trial.iVibrancy = 2;
-                trial.iBlackEnhancement = 12;
-                trial.iStrength = 80;
-                trial.bContrast = 1;
-                trial.fContrast = 0.05f;
-                trial.fInfrared = 1.0f;
-                trial.eDCFMode = DCF_STANDARD;
-                trial.fDCF = 1.0f;
-                trial.fLightDiffusion = 1.0f;
-                trial.curveMode = 6;
+                // The trial pass's settings with the bias stage's rescaling.
+                CorrectionSettings trial = correction_test::trialSettings();
                 trial.eBiasMode = BIAS_NONE;
-                trial.fBiasScale = 1.0f;
-                trial.iHighlightPreservation = 1;
-                trial.bDynamicRange = 1;
                 TileRun run;
                 run.innerThreads = threads;
                 ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, trial, run), 1);

@@ -147,14 +147,7 @@ int32_t trialPass(const Rgb& img, LMIMAGEPARAM* p, int innerThreads, Rgb* planes
                   LMVStepProgress progress = nullptr, void* context = nullptr) {
     Blob blob(img);
     Buffer scratch(Rgb(img.width, img.height), Layout::Planar, 0);
-    CorrectionSettings s = tileSettings();
-    s.iStrength = 80;
-    s.fContrast = 0.05f;
-    s.curveMode = 6;
-    s.eBiasMode = BIAS_SKIP;
-    s.iHighlightPreservation = 1;
-    s.bHighlightPreservation = 0;
-    const int32_t r = ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, s,
+    const int32_t r = ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, trialSettings(),
                                               tileRun(innerThreads, progress, context));
     if (planes) *planes = scratch.read();
     return r;
