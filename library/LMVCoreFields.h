@@ -78,18 +78,18 @@
 // (LMV_CORE_CHECK_LAYOUT(); where LMVParam.h and <cstddef> are included).
 #define LMV_CORE_OFFSET_OF(type, member, ...) offsetof(LMVCOREPARAM, member),
 #define LMV_CORE_SIZE_OF(type, ...) sizeof(LMV_CORE_TYPE_##type),
-#define LMV_CORE_CHECK_LAYOUT()                                                             \
-    static_assert(                                                                          \
-        [] {                                                                                \
-            const size_t offsets[] = {LMV_CORE_FIELDS(LMV_CORE_OFFSET_OF)};                 \
-            const size_t sizes[] = {LMV_CORE_FIELDS(LMV_CORE_SIZE_OF)};                     \
-            size_t at = 0;                                                                  \
-            for (size_t i = 0; i < sizeof offsets / sizeof *offsets; ++i) {                \
-                if (offsets[i] != at) return false;                                         \
-                at += sizes[i];                                                             \
-            }                                                                               \
-            return at == offsetof(LMVCOREPARAM, selectiveColor);                            \
-        }(),                                                                                \
+#define LMV_CORE_CHECK_LAYOUT()                                             \
+    static_assert(                                                          \
+        [] {                                                                \
+            const size_t offsets[] = {LMV_CORE_FIELDS(LMV_CORE_OFFSET_OF)}; \
+            const size_t sizes[] = {LMV_CORE_FIELDS(LMV_CORE_SIZE_OF)};     \
+            size_t at = 0;                                                  \
+            for (size_t i = 0; i < sizeof offsets / sizeof *offsets; ++i) { \
+                if (offsets[i] != at) return false;                         \
+                at += sizes[i];                                             \
+            }                                                               \
+            return at == offsetof(LMVCOREPARAM, selectiveColor);            \
+        }(),                                                                \
         "LMV_CORE_FIELDS lists every scalar member of LMVCOREPARAM, in order")
 
 #endif

@@ -12,7 +12,7 @@
 #define LMV_SETTINGS_MEMBER_Ratio(type, engine) float engine;
 #define LMV_SETTINGS_MEMBER_None(type, engine)
 #define LMV_SETTINGS_MEMBER(type, member, key, preset, handover, scale, low, high, feed, engine, \
-                            ...)                                                                \
+                            ...)                                                                 \
     LMV_SETTINGS_MEMBER_##feed(type, engine)
 
 struct CorrectionSettings {
@@ -27,7 +27,7 @@ struct CorrectionSettings {
     (s).engine = static_cast<float>((c).member) / 100.0f;
 #define LMV_SETTINGS_FEED_None(c, s, member, engine)
 #define LMV_SETTINGS_FEED(type, member, key, preset, handover, scale, low, high, feed, engine, \
-                          ...)                                                                \
+                          ...)                                                                 \
     LMV_SETTINGS_FEED_##feed(c, s, member, engine)
 
 // The settings of the record's fields as they stand; the caller applies its own rules on top.
