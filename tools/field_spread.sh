@@ -16,8 +16,9 @@ count() {
     local files
     files=$(grep -rlwE "$pattern" "${folders[@]}" --include='*.c' --include='*.cpp' \
         --include='*.h' --include='*.ui' --include='*.py' 2>/dev/null | sort || true)
-    printf '%-26s %3d  (library %d)\n' "$label" "$(grep -c . <<<"$files" || true)" \
-        "$(grep -c '^library/' <<<"$files" || true)"
+    printf '%-24s %3d files: library %2d, app %2d, tests and benches %2d\n' "$label" \
+        "$(grep -c . <<<"$files" || true)" "$(grep -c '^library/' <<<"$files" || true)" \
+        "$(grep -c '^app/' <<<"$files" || true)" "$(grep -cE '^(tests|bench)/' <<<"$files" || true)"
     if [[ -n ${VERBOSE:-} ]]; then sed 's/^/    /' <<<"$files"; fi
 }
 count "highlight preservation" iHighlightPreservation bHighlightPreservation
