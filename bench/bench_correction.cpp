@@ -63,18 +63,44 @@ void BM_ApplyImageParamMT(benchmark::State& state) {
     const bool preset = state.range(2) != 0;
     std::vector<uint8_t> pixels(p.image.rgb.size());
     const float scale = static_cast<float>(kWidth) / static_cast<float>(p.record->analysedWidth);
+    CorrectionSettings plain{};
+    plain.bAbnormalTintRemoval = 1;
+    plain.eTintMode = TINTCORRECT_DEFAULT;
+    plain.fTintScale = 1.0f;
+    plain.bVibrancy = 1;
+    plain.iVibrancy = 2;
+    plain.iStrength = 80;
+    plain.bContrast = 1;
+    plain.fContrast = 0.3f;
+    plain.iBlackEnhancement = 12;
+    plain.eBiasMode = bias;
+    plain.fBiasScale = 0.8f;
+    plain.iHighlightPreservation = 50;
+    plain.bHighlightPreservation = 1;
+    plain.fInfrared = 1.0f;
+    plain.fDCF = 1.0f;
+    plain.fLightDiffusion = 1.0f;
+    plain.bDynamicRange = 1;
+    CorrectionSettings stronger = plain;
+    stronger.eTintMode = 3;
+    stronger.fTintScale = 0.25f;
+    stronger.iVibrancy = 3;
+    stronger.iStrength = 60;
+    stronger.fContrast = 0.6f;
+    stronger.eContrastMode = 1;
+    stronger.fBiasScale = 0.76f;
+    stronger.bHighlightPreservation = 0;
+    stronger.bSharpen = 1;
+    stronger.bInfrared = 1;
+    stronger.fDCF = 50.0f;
+    stronger.fLightDiffusion = 20.0f;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(pixels.data(), p.image.rgb.data(), pixels.size());
         LumoraImageTransfer view = rgbView(pixels, kWidth, kHeight);
         state.ResumeTiming();
         const int32_t status =
-            preset ? ApplyImageParamMT(&view, p.record, scale, 1, 3, 0.25f, 1, 3, 1, 0, 40, 60, 1,
-                                       0.6f, 1, 12, bias, 0.76f, 50, 0, 1, 1.0f, 1, 0, 1.0f, 0, 0,
-                                       50.0f, 0, 20.0f, 1, threads)
-                   : ApplyImageParamMT(&view, p.record, scale, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2,
-                                       1, 1, 100, 80, 1, 0.3f, 0, 12, bias, 0.8f, 50, 1, 0, 1.0f, 0,
-                                       0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
+            ApplyImageParamMT(&view, p.record, scale, preset ? stronger : plain, threads);
         if (status != 0) state.SkipWithError("correction failed");
         benchmark::DoNotOptimize(pixels.data());
     }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "LumoraPro.h"
+#include "correction_settings.h"
 #include "face_rect.h"
 #include "vibrancy_types.h"
 
@@ -369,21 +370,26 @@ LMV_EXPORT void s_sort_re2d_ha(const float* histogram, float* values, int32_t* r
 
 // ---- stages of other parts of the engine that the analysis calls
 
+// Where a tile of a unified correction lies and what the call may use: the tile's place in the
+// whole image and the scale of the whole image to the analysed one, threads for the analysis
+// copy's first pass, the progress report and a detail plane already resampled to the tile.
+struct TileRun {
+    int32_t xOffset = 0;
+    int32_t yOffset = 0;
+    float imageScale = 1.0f;
+    int32_t innerThreads = 0;
+    LMVStepProgress progress = nullptr;
+    void* context = nullptr;
+    const int16_t* detail = nullptr;  // rows of detailPitch values
+    int32_t detailPitch = 0;
+};
+
 // Unified correction of one tile (8-bit samples); 1 when all stages ran, else 0. A given
-// detail plane (rows of `detailPitch`) is the local-contrast detail already resampled to the
-// tile; without one the tile resamples the cache itself.
-LMV_EXPORT int32_t ApplyImageUnifiedParam8(
-    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
-    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
-    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
-    LMVStepProgress progress, void* context, const int16_t* detail = nullptr,
-    int32_t detailPitch = 0);
+// detail plane is the local-contrast detail already resampled to the tile; without one the tile
+// resamples the cache itself.
+LMV_EXPORT int32_t ApplyImageUnifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob,
+                                           LMIMAGEPARAM* imageParam,
+                                           const CorrectionSettings& settings, const TileRun& run);
 
 // The analysis's trial correction (ApplyImageUnifiedParam8 of the blob into planes of its
 // size, with the trial's settings: the first pass and the tone stage without a bias curve) on

@@ -585,42 +585,30 @@ int32_t clampedColumn(int32_t column) {
 // ApplyImageUnifiedParam8; with `rows`, a tile without a given plane resamples its detail
 // through them, one strip of rows at a time where it runs in strips.
 int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam,
-                      int32_t xOffset, int32_t yOffset, float imageScale, int32_t tileColumns,
-                      int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale,
-                      int32_t bVibrancy, int32_t iVibrancy, int32_t iBlackEnhancement,
-                      int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-                      int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast,
-                      int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-                      SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF,
-                      DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-                      int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale,
-                      int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-                      int32_t bDynamicRange, int32_t innerThreads, LMVStepProgress progress,
-                      void* context, const int16_t* givenDetail, int32_t givenPitch,
-                      const DetailRows* rows) {
-    (void)tileColumns;
-    (void)bAutoStrength;
-    (void)eAggressiveness;
-    (void)iMaxStrength;
-    (void)iMinStrength;
-    (void)fSharpenScale;
-    (void)eSkintoneVersion;
-    if (!image || !imageParam || !pStrength) return 0;
+                      const CorrectionSettings& s, const TileRun& run, const DetailRows* rows) {
+    if (!image || !imageParam) return 0;
     const int32_t width = image->width;
     const int32_t height = image->height;
     if (width <= 0 || height <= 0) return 1;
     if (blob && (blob->depth != 0 || !blob->data || blob->width != width || blob->height != height))
         return 0;
     LMIMAGEPARAM* p = imageParam;
-    eTintMode = clampedTintMode(eTintMode);
-    iVibrancy = clampedColumn(iVibrancy);
+    const int32_t tintMode = clampedTintMode(s.eTintMode);
+    const int32_t column = clampedColumn(s.iVibrancy);
+    const int32_t xOffset = run.xOffset, yOffset = run.yOffset;
+    const float imageScale = run.imageScale;
+    const int32_t innerThreads = run.innerThreads;
+    const LMVStepProgress progress = run.progress;
+    void* const context = run.context;
+    const int16_t* const givenDetail = run.detail;
+    const int32_t givenPitch = run.detailPitch;
 
     // A tile with detail (given or from the cache), nothing to report and the rescaling or a bias
     // curve runs in strips of rows: every stage up to the skin tones on one strip, then the next,
     // with one strip's map.
     const bool resampled = !givenDetail && (rows || cacheUsable(p, imageScale));
-    const bool inStrips = !blob && !progress && (givenDetail || resampled) && iVibrancy != 0 &&
-                          bContrast && eBiasMode != 4;
+    const bool inStrips = !blob && !progress && (givenDetail || resampled) && column != 0 &&
+                          s.bContrast && s.eBiasMode != 4;
     const int32_t mapRows = inStrips ? std::min(height, kStripRows) : height;
 
     // Buffers.
@@ -632,23 +620,24 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
     auto* table = allocArray<int16_t>(buffers, 256);
     if (!first || !second || !map || !table) return 0;
     const auto finish = [&]() {
-        if (bDCF)
-            DCF_correction8(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, image->red,
+        if (s.bDCF)
+            DCF_correction8(s.eDCFMode, s.fDCF, s.bLightDiffusion, s.fLightDiffusion, image->red,
                             image->green, image->blue, width, height, image->bytesPerPixel,
                             image->stride);
-        else if (bLightDiffusion)
-            LightDiffusion8(fLightDiffusion, image->red, image->green, image->blue, width, height,
+        else if (s.bLightDiffusion)
+            LightDiffusion8(s.fLightDiffusion, image->red, image->green, image->blue, width, height,
                             image->bytesPerPixel, image->stride);
         return cancelled(progress, context, 6) ? 0 : 1;
     };
 
     // Levels inputs and tone curves.
     const LevelInputs levels =
-        levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
-    const int32_t mode = bContrast ? curveMode : 2;
-    if (!buildToneCurves(first, second, mode, iBlackEnhancement, *pStrength, fContrast)) return 0;
-    if (bHighlightPreservation && iHighlightPreservation > 0)
-        preserveHighlights(first, iHighlightPreservation);
+        levelInputs(p, s.bAbnormalTintRemoval, tintMode, s.fTintScale, s.bVibrancy, column);
+    const int32_t mode = s.bContrast ? s.curveMode : 2;
+    if (!buildToneCurves(first, second, mode, s.iBlackEnhancement, s.iStrength, s.fContrast))
+        return 0;
+    if (s.bHighlightPreservation && s.iHighlightPreservation > 0)
+        preserveHighlights(first, s.iHighlightPreservation);
     const CurvePairs curves(first, second);
 
     // The tile's detail: the plane given, else the cache resampled to the tile (through `rows`
@@ -668,15 +657,15 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
     };
 
     // First pass: cast removal, levels, maximum-channel map.
-    const bool cast = bAbnormalTintRemoval && p->tintDetected[eTintMode] != 0;
+    const bool cast = s.bAbnormalTintRemoval && p->tintDetected[tintMode] != 0;
     const int32_t bands = blob ? std::min(std::max(innerThreads, 1), kMaxBands) : 1;
     Source src{image->red, image->green, image->blue, image->bytesPerPixel, image->stride};
     if (blob) src = Source{blob->data + 2, blob->data + 1, blob->data, 3, blob->stride};
-    if (iVibrancy != 0) {
-        const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, bDynamicRange);
+    if (column != 0) {
+        const int32_t gain = buildLevelsTable(table, levels, p->staticWhite, s.bDynamicRange);
         const auto firstPass = [&](const LumoraImageTransfer* view, const Source& from) {
-            return cast ? castRemoval(view, from, map, mapPitch, p->tintMultipliers[eTintMode],
-                                      fTintScale, p->staticWhite, levels.black, gain, bands)
+            return cast ? castRemoval(view, from, map, mapPitch, p->tintMultipliers[tintMode],
+                                      s.fTintScale, p->staticWhite, levels.black, gain, bands)
                         : levelTable(view, from, map, mapPitch, table, bands);
         };
         if (inStrips) {
@@ -690,8 +679,8 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
             const DetailWeights weights(static_cast<float>(p->localContrastLo),
                                         static_cast<float>(p->localContrastHi));
             // A bias rule that cannot be prepared leaves the pixels as the whole pass does.
-            const bool biasCurve = eBiasMode >= 1 && eBiasMode <= 3;
-            const BiasRule8 bias(biasCurve ? eBiasMode : BIAS_NONE, fBiasScale);
+            const bool biasCurve = s.eBiasMode >= 1 && s.eBiasMode <= 3;
+            const BiasRule8 bias(biasCurve ? s.eBiasMode : BIAS_NONE, s.fBiasScale);
             for (int32_t y = 0; y < height; y += kStripRows) {
                 LumoraImageTransfer strip = *image;
                 strip.height = std::min(kStripRows, height - y);
@@ -708,7 +697,8 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
                 else
                     rowsDetail = detail + static_cast<ptrdiff_t>(y) * detailPitch;
                 toneRescaleRows(&strip, map, mapPitch, rowsDetail, detailPitch, weights.lookup(),
-                                curves.v, biasCurve ? &bias : nullptr, bInfrared != 0, fInfrared);
+                                curves.v, biasCurve ? &bias : nullptr, s.bInfrared != 0,
+                                s.fInfrared);
             }
             return finish();
         }
@@ -716,7 +706,7 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
     } else {
         bool ok = true;
         if (cast) {
-            ok = castRemoval(image, src, map, mapPitch, p->tintMultipliers[eTintMode], fTintScale,
+            ok = castRemoval(image, src, map, mapPitch, p->tintMultipliers[tintMode], s.fTintScale,
                              0, 0, 1000, bands);
         } else if (blob) {
             // The planes start as a copy of the blob.
@@ -724,25 +714,25 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
             ok = levelTable(image, src, map, mapPitch, table, bands);
         }
         if (!ok) return 0;
-        if (bVibrancy || bDynamicRange) {
+        if (s.bVibrancy || s.bDynamicRange) {
             LumoraImageData view = dataView(image);
-            s_appl_vibr_dynr_v7___adpt(&view, p, bDynamicRange != 0, bVibrancy != 0);
+            s_appl_vibr_dynr_v7___adpt(&view, p, s.bDynamicRange != 0, s.bVibrancy != 0);
         }
         buildMap8(image, map, mapPitch);
     }
     if (cancelled(progress, context, 1)) return 0;
 
     // Tone curves on the map.
-    if (bContrast) {
+    if (s.bContrast) {
         if (!p->localContrastValid && blob && width == p->analysedWidth &&
             height == p->analysedHeight && mapPitch == p->alignedWidth) {
             // Without the tone and bias stages nothing reads the map after the cache.
-            const bool spent = !bSharpen && eBiasMode == 4;
+            const bool spent = !s.bSharpen && s.eBiasMode == 4;
             if (!computeLocalContrastCache(p, map, spent, width, height, mapPitch, innerThreads,
                                            buffers))
                 return 0;
         }
-        if (bSharpen || eBiasMode != 4) {
+        if (s.bSharpen || s.eBiasMode != 4) {
             if (!resampleOwnDetail()) return 0;
             // The map holds levels x 128, so m / 128 is the level itself.
             if (detail) {
@@ -774,19 +764,19 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
     if (cancelled(progress, context, 2) || cancelled(progress, context, 3)) return 0;
 
     // Exposure bias; modes outside the bias curves rescale to the map like BIAS_NONE.
-    if (eBiasMode != 4) {
-        if (eBiasMode >= 1 && eBiasMode <= 3)
+    if (s.eBiasMode != 4) {
+        if (s.eBiasMode >= 1 && s.eBiasMode <= 3)
             Bias8S(image->red, image->green, image->blue, map, width, height, mapPitch,
-                   image->bytesPerPixel, image->stride, eBiasMode, fBiasScale);
+                   image->bytesPerPixel, image->stride, s.eBiasMode, s.fBiasScale);
         else
             RescaleToMap8(image->red, image->green, image->blue, map, width, height, mapPitch,
                           image->bytesPerPixel, image->stride);
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared)
+    if (s.bInfrared)
         sdf_modi_skin_ia8(image->red, image->green, image->blue, height, width,
-                          image->bytesPerPixel, image->stride, fInfrared);
+                          image->bytesPerPixel, image->stride, s.fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
     return finish();
@@ -794,25 +784,10 @@ int32_t unifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGE
 
 }  // namespace
 
-int32_t ApplyImageUnifiedParam8(
-    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
-    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
-    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, int32_t innerThreads,
-    LMVStepProgress progress, void* context, const int16_t* givenDetail, int32_t givenPitch) {
-    return unifiedParam8(image, blob, imageParam, xOffset, yOffset, imageScale, tileColumns,
-                         bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy,
-                         iBlackEnhancement, bAutoStrength, eAggressiveness, iMaxStrength,
-                         iMinStrength, pStrength, bContrast, fContrast, bSharpen, fSharpenScale,
-                         bInfrared, eSkintoneVersion, fInfrared, bDCF, eDCFMode, fDCF,
-                         bLightDiffusion, fLightDiffusion, curveMode, eBiasMode, fBiasScale,
-                         iHighlightPreservation, bHighlightPreservation, bDynamicRange,
-                         innerThreads, progress, context, givenDetail, givenPitch, nullptr);
+int32_t ApplyImageUnifiedParam8(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob,
+                                LMIMAGEPARAM* imageParam, const CorrectionSettings& settings,
+                                const TileRun& run) {
+    return unifiedParam8(image, blob, imageParam, settings, run, nullptr);
 }
 
 int32_t AnalysisTrialCorrection8(const LumoraImageTransfer* pixels, LMIMAGEPARAM* p,
@@ -1012,35 +987,23 @@ void FirstPass16Rows(uint16_t* red, uint16_t* green, uint16_t* blue, int32_t wid
                        });
 }
 
-int32_t ApplyImageUnifiedParam16(
-    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
-    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
-    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress, void* context,
-    const int16_t* givenDetail, int32_t givenPitch) {
+int32_t ApplyImageUnifiedParam16(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob,
+                                 LMIMAGEPARAM* imageParam, const CorrectionSettings& s,
+                                 const TileRun& run) {
     (void)blob;
-    (void)tileColumns;
-    (void)iBlackEnhancement;
-    (void)bAutoStrength;
-    (void)eAggressiveness;
-    (void)iMaxStrength;
-    (void)iMinStrength;
-    (void)fSharpenScale;
-    (void)eSkintoneVersion;
-    (void)iHighlightPreservation;
-    (void)bHighlightPreservation;
-    if (!image || !imageParam || !pStrength) return 0;
+    if (!image || !imageParam) return 0;
     const int32_t width = image->width;
     const int32_t height = image->height;
     if (width <= 0 || height <= 0) return 1;
     const LMIMAGEPARAM* p = imageParam;
-    eTintMode = clampedTintMode(eTintMode);
-    iVibrancy = clampedColumn(iVibrancy);
+    const int32_t tintMode = clampedTintMode(s.eTintMode);
+    const int32_t column = clampedColumn(s.iVibrancy);
+    const int32_t xOffset = run.xOffset, yOffset = run.yOffset;
+    const float imageScale = run.imageScale;
+    const LMVStepProgress progress = run.progress;
+    void* const context = run.context;
+    const int16_t* const givenDetail = run.detail;
+    const int32_t givenPitch = run.detailPitch;
     auto* red = reinterpret_cast<uint16_t*>(image->red);
     auto* green = reinterpret_cast<uint16_t*>(image->green);
     auto* blue = reinterpret_cast<uint16_t*>(image->blue);
@@ -1054,32 +1017,32 @@ int32_t ApplyImageUnifiedParam16(
     if (!first || !second || !map) return 0;
 
     const LevelInputs levels =
-        levelInputs(p, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy, iVibrancy);
-    if (!buildToneCurves(first, second, curveMode, 12, *pStrength, fContrast)) return 0;
+        levelInputs(p, s.bAbnormalTintRemoval, tintMode, s.fTintScale, s.bVibrancy, column);
+    if (!buildToneCurves(first, second, s.curveMode, 12, s.iStrength, s.fContrast)) return 0;
 
     // First pass, per pixel.
-    const bool cast = bAbnormalTintRemoval && p->tintDetected[eTintMode] != 0;
+    const bool cast = s.bAbnormalTintRemoval && p->tintDetected[tintMode] != 0;
     const int64_t sw = int64_t{p->staticWhite} * 256;
     const int64_t low = int64_t{levels.black} * 256;
     int64_t gain = 1000;
-    if (bDynamicRange && iVibrancy != 0 && levels.white > levels.black)
+    if (s.bDynamicRange && column != 0 && levels.white > levels.black)
         gain =
             truncClamp(65280.0f / static_cast<float>((levels.white - levels.black) * 256) * 1000.0f,
                        0, INT32_MAX, 1000);
-    FirstPass16 pass{cast, iVibrancy != 0, sw, low, gain, {1000, 1000, 1000}};
-    if (cast) TintFactors1000(p->tintMultipliers[eTintMode], fTintScale, pass.factor);
+    FirstPass16 pass{cast, column != 0, sw, low, gain, {1000, 1000, 1000}};
+    if (cast) TintFactors1000(p->tintMultipliers[tintMode], s.fTintScale, pass.factor);
     FirstPass16Rows(red, green, blue, width, height, step, stride, pass,
                     int64_t{width} * height >= kFirstPassTableMin);
-    if (iVibrancy == 0 && (bVibrancy || bDynamicRange)) {
+    if (column == 0 && (s.bVibrancy || s.bDynamicRange)) {
         LumoraImageData view = dataView(image);
-        s_appl_vibr_dynr_v7___adpt(&view, p, bDynamicRange != 0, bVibrancy != 0);
+        s_appl_vibr_dynr_v7___adpt(&view, p, s.bDynamicRange != 0, s.bVibrancy != 0);
     }
     if (cancelled(progress, context, 1)) return 0;
 
     // The map of the pixels' largest levels, with the tone curves applied as it is built (the
     // map is the stage's own, so building it after the step's report changes nothing seen).
-    const bool blend = bContrast && (bSharpen || eBiasMode != 4);
-    const bool tone = !bContrast || blend;
+    const bool blend = s.bContrast && (s.bSharpen || s.eBiasMode != 4);
+    const bool tone = !s.bContrast || blend;
     const int16_t* detail = blend ? givenDetail : nullptr;
     int32_t detailPitch = givenPitch;
     if (blend && !detail && cacheUsable(p, imageScale)) {
@@ -1095,7 +1058,7 @@ int32_t ApplyImageUnifiedParam16(
     const float keep[2] = {1.0f, 0.0f};
     // Without a progress report nothing sees the planes between the stages, so the plain
     // rescaling and the skin stage run on each row as soon as its map row is done.
-    const bool rescale = eBiasMode != 4 && !(eBiasMode >= 1 && eBiasMode <= 3);
+    const bool rescale = s.eBiasMode != 4 && !(s.eBiasMode >= 1 && s.eBiasMode <= 3);
     const bool rowStages = !progress && rescale;
     withPixelStep(step, [&](auto fixed) {
         for (int32_t y = 0; y < height; ++y) {
@@ -1104,9 +1067,9 @@ int32_t ApplyImageUnifiedParam16(
             const auto finishRow = [&] {
                 if (!rowStages) return;
                 RescaleToMap16(red + row, green + row, blue + row, m, width, 1, step, stride);
-                if (bInfrared)
+                if (s.bInfrared)
                     sdf_modi_skin_ia16(red + row, green + row, blue + row, 1, width, step, stride,
-                                       fInfrared);
+                                       s.fInfrared);
             };
             const int16_t* d = detail ? detail + static_cast<ptrdiff_t>(y) * detailPitch : nullptr;
             const auto largest = [&](int32_t x) {
@@ -1142,28 +1105,26 @@ int32_t ApplyImageUnifiedParam16(
     if (!rowStages) {
         if (rescale)
             RescaleToMap16(red, green, blue, map, width, height, step, stride);
-        else if (eBiasMode != 4)
-            Bias16S(red, green, blue, map, width, height, step, stride, eBiasMode, fBiasScale);
+        else if (s.eBiasMode != 4)
+            Bias16S(red, green, blue, map, width, height, step, stride, s.eBiasMode, s.fBiasScale);
     }
     if (cancelled(progress, context, 4)) return 0;
 
-    if (bInfrared && !rowStages)
-        sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, fInfrared);
+    if (s.bInfrared && !rowStages)
+        sdf_modi_skin_ia16(red, green, blue, height, width, step, stride, s.fInfrared);
     if (cancelled(progress, context, 5)) return 0;
 
-    if (bDCF)
-        DCF_correction16(eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, red, green, blue, width,
-                         height, step, stride);
-    else if (bLightDiffusion)
-        LightDiffusion16(fLightDiffusion, red, green, blue, width, height, step, stride);
+    if (s.bDCF)
+        DCF_correction16(s.eDCFMode, s.fDCF, s.bLightDiffusion, s.fLightDiffusion, red, green, blue,
+                         width, height, step, stride);
+    else if (s.bLightDiffusion)
+        LightDiffusion16(s.fLightDiffusion, red, green, blue, width, height, step, stride);
     if (cancelled(progress, context, 6)) return 0;
     return 1;
 }
 
 void* thread_start(void* argument) {
     auto* job = static_cast<TileJob*>(argument);
-    int32_t strength = job->iStrength;
-    const int32_t curveMode = job->eContrastMode != 0 ? 18 : 2;
     // The band's rows of the local-contrast detail, resampled over the tiles that hold them.
     const DetailRows rows{job->imageParam,
                           job->imageScale,
@@ -1172,6 +1133,10 @@ void* thread_start(void* argument) {
                           job->yOffset,
                           {0, job->splitRow},
                           {job->splitRow, job->imageHeight}};
+    TileRun run;
+    run.xOffset = job->xOffset;
+    run.yOffset = job->yOffset;
+    run.imageScale = job->imageScale;
     int32_t done = 1;
     if (job->view.depth == 1) {
         // The 16-bit stages take the band's whole plane.
@@ -1185,43 +1150,19 @@ void* thread_start(void* argument) {
             }
             rows.fill(detail, job->tileWidth, 0, job->view.height);
         }
-        done = ApplyImageUnifiedParam16(
-            &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
-            job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode, job->fTintScale,
-            job->bVibrancy, job->iVibrancy, job->iBlackEnhancement, job->bAutoStrength,
-            job->eAggressiveness, job->iMaxStrength, job->iMinStrength, &strength, job->bContrast,
-            job->fContrast, job->bSharpen, job->fSharpenScale, job->bInfrared,
-            job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
-            job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
-            job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange,
-            nullptr, nullptr, detail, job->tileWidth);
+        run.detail = detail;
+        run.detailPitch = job->tileWidth;
+        done = ApplyImageUnifiedParam16(&job->view, nullptr, job->imageParam, job->settings, run);
     } else if (job->view.depth == 0) {
-        done = unifiedParam8(
-            &job->view, nullptr, job->imageParam, job->xOffset, job->yOffset, job->imageScale,
-            job->tileColumns, job->bAbnormalTintRemoval, job->eTintMode, job->fTintScale,
-            job->bVibrancy, job->iVibrancy, job->iBlackEnhancement, job->bAutoStrength,
-            job->eAggressiveness, job->iMaxStrength, job->iMinStrength, &strength, job->bContrast,
-            job->fContrast, job->bSharpen, job->fSharpenScale, job->bInfrared,
-            job->eSkintoneVersion, job->fInfrared, job->bDCF, job->eDCFMode, job->fDCF,
-            job->bLightDiffusion, job->fLightDiffusion, curveMode, job->eBiasMode, job->fBiasScale,
-            job->iHighlightPreservation, job->bHighlightPreservation ? 1 : 0, job->bDynamicRange, 0,
-            nullptr, nullptr, nullptr, 0, job->resampleDetail ? &rows : nullptr);
+        done = unifiedParam8(&job->view, nullptr, job->imageParam, job->settings, run,
+                             job->resampleDetail ? &rows : nullptr);
     }
     job->status = done ? 0 : -1;
     return nullptr;
 }
 
 int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
-                          int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale,
-                          int32_t bVibrancy, int32_t iVibrancy, int32_t bAutoStrength,
-                          int32_t eAggressiveness, int32_t iMaxStrength, int32_t iStrength,
-                          int32_t bContrast, float fContrast, int32_t eContrastMode,
-                          int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
-                          int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-                          int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-                          SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF,
-                          DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion,
-                          float fLightDiffusion, int32_t bDynamicRange, int32_t threadCount) {
+                          const CorrectionSettings& settings, int32_t threadCount) {
     if (!image || !imageParam) return -1;
     if (image->depth != 0 && image->depth != 1) return 0;
     const int32_t w = image->width;
@@ -1235,8 +1176,11 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
     auto* jobs = static_cast<TileJob*>(std::calloc(bands, sizeof(TileJob)));
     if (!jobs) return -1;
     // The bands resample the detail when the tone curves blend by local contrast.
-    const bool resampleDetail =
-        bContrast && (bSharpen || eBiasMode != 4) && cacheUsable(imageParam, imageScale);
+    const bool resampleDetail = settings.bContrast &&
+                                (settings.bSharpen || settings.eBiasMode != 4) &&
+                                cacheUsable(imageParam, imageScale);
+    CorrectionSettings tileSettings = settings;
+    tileSettings.curveMode = settings.eContrastMode != 0 ? 18 : 2;
     for (int32_t k = 0; k < bands; ++k) {
         TileJob& j = jobs[k];
         const int32_t col = k % columns;
@@ -1263,35 +1207,7 @@ int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, 
         j.yOffset = y;
         j.tileColumns = columns;
         j.imageScale = imageScale;
-        j.bAbnormalTintRemoval = bAbnormalTintRemoval;
-        j.eTintMode = eTintMode;
-        j.fTintScale = fTintScale;
-        j.bVibrancy = bVibrancy;
-        j.iVibrancy = iVibrancy;
-        j.bAutoStrength = bAutoStrength;
-        j.eAggressiveness = eAggressiveness;
-        j.iMaxStrength = iMaxStrength;
-        j.iMinStrength = 0;
-        j.iStrength = iStrength;
-        j.bContrast = bContrast;
-        j.fContrast = fContrast;
-        j.eContrastMode = eContrastMode;
-        j.iBlackEnhancement = iBlackEnhancement;
-        j.eBiasMode = eBiasMode;
-        j.fBiasScale = fBiasScale;
-        j.iHighlightPreservation = iHighlightPreservation;
-        j.bHighlightPreservation = bHighlightPreservation != 0;
-        j.bSharpen = bSharpen;
-        j.fSharpenScale = fSharpenScale;
-        j.bInfrared = bInfrared;
-        j.eSkintoneVersion = eSkintoneVersion;
-        j.fInfrared = fInfrared;
-        j.bDCF = bDCF;
-        j.eDCFMode = eDCFMode;
-        j.fDCF = fDCF;
-        j.bLightDiffusion = bLightDiffusion;
-        j.fLightDiffusion = fLightDiffusion;
-        j.bDynamicRange = bDynamicRange;
+        j.settings = tileSettings;
         j.status = 999;
     }
 

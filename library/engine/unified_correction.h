@@ -16,35 +16,7 @@ struct TileJob {
     int32_t yOffset;
     int32_t tileColumns;
     float imageScale;
-    int32_t bAbnormalTintRemoval;
-    TINTCORRECTION eTintMode;
-    float fTintScale;
-    int32_t bVibrancy;
-    int32_t iVibrancy;
-    int32_t bAutoStrength;
-    int32_t eAggressiveness;
-    int32_t iMaxStrength;
-    int32_t iMinStrength;  // always 0
-    int32_t iStrength;
-    int32_t bContrast;
-    float fContrast;
-    int32_t eContrastMode;
-    int32_t iBlackEnhancement;
-    BIASCURVE eBiasMode;
-    float fBiasScale;
-    int32_t iHighlightPreservation;
-    bool bHighlightPreservation;
-    int32_t bSharpen;
-    float fSharpenScale;
-    int32_t bInfrared;
-    SKINTONEVERSION eSkintoneVersion;
-    float fInfrared;
-    int32_t bDCF;
-    DCFMODE eDCFMode;
-    float fDCF;
-    int32_t bLightDiffusion;
-    float fLightDiffusion;
-    int32_t bDynamicRange;
+    CorrectionSettings settings;
     // The band resamples its rows of the local-contrast detail over the tiles that hold them
     // (false when the correction needs none).
     bool resampleDetail;
@@ -58,16 +30,9 @@ struct TileJob {
 // the tiles of the result: the whole image on one thread, else four quarters.
 // 0 success, -1 a band failed or the job records could not be allocated (or a missing image or
 // record).
-LMV_EXPORT int32_t ApplyImageParamMT(
-    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
-    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
-    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
-    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
-    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t bDynamicRange, int32_t threadCount);
+LMV_EXPORT int32_t ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam,
+                                     float imageScale, const CorrectionSettings& settings,
+                                     int32_t threadCount);
 
 // Thread routine of one tile (a TileJob); returns null.
 LMV_EXPORT void* thread_start(void* job);
@@ -94,17 +59,9 @@ void ToneBlendRow16(float* m, const int16_t* d, int32_t width, const float* pair
                     int32_t to, const float* first, const float* second, bool vector);
 
 // 16-bit form of ApplyImageUnifiedParam8 (declared with the analysis records); reads the
-// local-contrast cache but never computes it, and ignores the blob.
-LMV_EXPORT int32_t ApplyImageUnifiedParam16(
-    LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* imageParam, int32_t xOffset,
-    int32_t yOffset, float imageScale, int32_t tileColumns, int32_t bAbnormalTintRemoval,
-    TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy, int32_t iVibrancy,
-    int32_t iBlackEnhancement, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t iMinStrength, int32_t* pStrength, int32_t bContrast, float fContrast, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t curveMode, BIASCURVE eBiasMode, float fBiasScale, int32_t iHighlightPreservation,
-    int32_t bHighlightPreservation, int32_t bDynamicRange, LMVStepProgress progress, void* context,
-    const int16_t* detail = nullptr, int32_t detailPitch = 0);
+// local-contrast cache but never computes it, and ignores the blob and the inner threads.
+LMV_EXPORT int32_t ApplyImageUnifiedParam16(LumoraImageTransfer* image, LUMORAIMAGEBLOB* blob,
+                                            LMIMAGEPARAM* imageParam,
+                                            const CorrectionSettings& settings, const TileRun& run);
 
 #endif

@@ -122,14 +122,15 @@ int32_t ApplyLMV(LumoraImageTransfer* transfer, LMVPROFILE* profile, LMVCOREPARA
         getAutoBias(record, core->bUseFAE, aggressiveness, tint, tintMode, core->fTintScale,
                     core->iMaxStrength, &biasMode, &biasScale, core->iMinStrength);
 
-    const int32_t r = ApplyImageParamMT(
-        transfer, record, scale, tint, tintMode, core->fTintScale, core->bVibrancy, core->iVibrancy,
-        0, aggressiveness, core->iMaxStrength, handedStrength, core->bContrast,
-        static_cast<float>(core->iContrast) / 100.0f, contrastMode, core->iBlackEnhancement,
-        biasMode, biasScale, core->iHighlightPreservation, core->bHighlightPreservation,
-        core->bSharpen, core->fSharpenScale, core->bInfrared, 0, core->fInfrared, core->bDCF,
-        dcfMode, core->fDCF, core->bLightDiffusion, core->fLightDiffusion, core->bDynamicRange,
-        threads);
+    CorrectionSettings settings = settingsOfRecord(*core);
+    settings.bAbnormalTintRemoval = tint;
+    settings.eTintMode = tintMode;
+    settings.iStrength = handedStrength;
+    settings.eContrastMode = contrastMode;
+    settings.eBiasMode = biasMode;
+    settings.fBiasScale = biasScale;
+    settings.eDCFMode = dcfMode;
+    const int32_t r = ApplyImageParamMT(transfer, record, scale, settings, threads);
     return r != 0 ? CORE_FAILED : CORE_DONE;
 }
 

@@ -241,12 +241,33 @@ int32_t _ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam,
     if (bAutoStrength)
         *pStrength = getAutoStrength(imageParam, 0, eAggressiveness, bAbnormalTintRemoval,
                                      eTintMode, fTintScale, iMaxStrength, 0);
-    return ApplyImageParamMT(
-        image, imageParam, imageScale, bAbnormalTintRemoval, eTintMode, fTintScale, bVibrancy,
-        iVibrancy, bAutoStrength, eAggressiveness, iMaxStrength, *pStrength, bContrast, fContrast,
-        eContrastMode, iBlackEnhancement, eBiasMode, fBiasScale, iHighlightPreservation,
-        bHighlightPreservation, bSharpen, fSharpenScale, bInfrared, eSkintoneVersion, fInfrared,
-        bDCF, eDCFMode, fDCF, bLightDiffusion, fLightDiffusion, bDynamicRange, threadCount);
+    CorrectionSettings s{};
+    s.bAbnormalTintRemoval = bAbnormalTintRemoval;
+    s.eTintMode = eTintMode;
+    s.fTintScale = fTintScale;
+    s.bVibrancy = bVibrancy;
+    s.iVibrancy = iVibrancy;
+    s.iStrength = *pStrength;
+    s.bContrast = bContrast;
+    s.fContrast = fContrast;
+    s.eContrastMode = eContrastMode;
+    s.iBlackEnhancement = iBlackEnhancement;
+    s.eBiasMode = eBiasMode;
+    s.fBiasScale = fBiasScale;
+    s.iHighlightPreservation = iHighlightPreservation;
+    s.bHighlightPreservation = bHighlightPreservation;
+    s.bSharpen = bSharpen;
+    s.bInfrared = bInfrared;
+    s.fInfrared = fInfrared;
+    s.bDCF = bDCF;
+    s.eDCFMode = eDCFMode;
+    s.fDCF = fDCF;
+    s.bLightDiffusion = bLightDiffusion;
+    s.fLightDiffusion = fLightDiffusion;
+    s.bDynamicRange = bDynamicRange;
+    (void)fSharpenScale;
+    (void)eSkintoneVersion;
+    return ApplyImageParamMT(image, imageParam, imageScale, s, threadCount);
 }
 
 }  // extern "C"

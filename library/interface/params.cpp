@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "LMVCoreFields.h"
 #include "LumoraPro.h"
 #include "auto_strength.h"
 
@@ -27,36 +28,16 @@ struct Row {
     float values[kColumns];
 };
 
+#define LMV_CORE_SET_ROW(type, member, key, preset, handover, scale, low, high, feed, engine, ...) \
+    {CORE_I(member), LMV_CORE_IS_FLOAT_##type, {__VA_ARGS__}},
+#define LMV_CORE_IS_FLOAT_B false
+#define LMV_CORE_IS_FLOAT_I false
+#define LMV_CORE_IS_FLOAT_F true
+
+// The record's fields, from the table; then the face-beautification and red-eye switches.
+const Row kCoreSets[] = {LMV_CORE_FIELDS(LMV_CORE_SET_ROW)};
+
 const Row kSets[] = {
-    {CORE_I(bEnabled), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {CORE_I(eTintMode), false, {1, 1, 1, 1, 3, 3, 3, 3, 1, 3}},
-    {CORE_I(fTintScale), true, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.49f, 0.49f, 0.49f, 0.49f, 0.49f}},
-    {CORE_I(iBlackEnhancement), false, {12, 12, 12, 12, 12, 12, 12, 12, 12, 12}},
-    {CORE_I(bVibrancy), false, {0, 0, 1, 1, 1, 1, 1, 1, 0, 1}},
-    {CORE_I(iVibrancy), false, {13, 13, 5, 5, 0, 0, 0, 0, 0, 0}},
-    {CORE_I(iStrength), false, {20, 20, 100, 100, 100, 71, 71, 60, 19, 60}},
-    {CORE_I(bContrast), false, {1, 0, 1, 1, 1, 1, 1, 1, 0, 1}},
-    {CORE_I(eContrastMode), false, {0, 0, 1, 0, 1, 1, 1, 1, 0, 1}},
-    {CORE_I(iContrast), false, {42, 35, 93, 93, 93, 87, 87, 87, 70, 87}},
-    {CORE_I(eBiasMode), false, {0, 0, 2, 0, 2, 2, 2, 3, 0, 5}},
-    {CORE_I(fBiasScale), true, {0.5f, 0.5f, 0.3f, 0.5f, 0.3f, 0.09f, 0.09f, 1.05f, 0, 0.76f}},
-    {CORE_I(iHighlightPreservation), false, {0, 0, 0, 0, 0, 66, 66, 50, 50, 50}},
-    {CORE_I(bHighlightPreservation), false, {0, 0, 0, 0, 0, 1, 1, 0, 0, 0}},
-    {CORE_I(bSharpen), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {CORE_I(fSharpenScale), true, {0.5f, 0.5f, 0.6f, 0.5f, 0.6f, 1, 1, 1, 0.7f, 1}},
-    {CORE_I(bUseAutomaticStrengthSelection), false, {0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {CORE_I(bUseFAE), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {CORE_I(eAggressiveness), false, {1, 1, 1, 1, 1, 2, 2, 2, 0, 2}},
-    {CORE_I(iMaxStrength), false, {100, 100, 100, 100, 100, 125, 125, 125, 25, 125}},
-    {CORE_I(bInfrared), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {CORE_I(fInfrared), true, {0.71f, 0.71f, 0.75f, 0.75f, 0.75f, 1, 1, 1, 0.8f, 1}},
-    {CORE_I(fLightDiffusion), true, {0.5f, 0.5f, 0, 0.5f, 0.5f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f}},
-    {CORE_I(bDynamicRange), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {CORE_I(eDCFMode), false, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {CORE_I(fDCF), true, {0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
-    {CORE_I(iLocalContrast), false, {0, 0, 0, 0, 0, 0, 0, 15, 7, 15}},
-    {CORE_I(bLocalContrast), false, {0, 0, 0, 0, 0, 0, 0, 1, 1, 1}},
-    {CORE_I(iMinStrength), false, {0, 0, 0, 0, 0, 0, 0, 0, 10, 0}},
     {FB_I(bEnabled), false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     {FB_I(bSmooth), false, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
     {FB_I(iSmoothLevel), false, {36, 53, 36, 36, 36, 36, 36, 0, 0, 0}},
@@ -91,6 +72,28 @@ const Row kSets[] = {
 
 #undef CORE_I
 #undef FB_I
+#undef LMV_CORE_SET_ROW
+
+LMV_CORE_CHECK_LAYOUT();
+// The parameter block is the C interface: its layout is fixed.
+static_assert(sizeof(LMVCOREPARAM) == 612 && offsetof(LMVCOREPARAM, selectiveColor) == 160 &&
+                  offsetof(LMVCOREPARAM, selectiveColor2) == 388,
+              "LMVCOREPARAM layout");
+static_assert(sizeof(LMVFBPARAM) == 132 && sizeof(LMVNRPARAM) == 16 && sizeof(LMVREPARAM) == 4 &&
+                  sizeof(DP2Param) == 40,
+              "parameter record layout");
+static_assert(offsetof(LMVPARAM, fb) == 612 && offsetof(LMVPARAM, nr) == 744 &&
+                  offsetof(LMVPARAM, re) == 760 && offsetof(LMVPARAM, dp2) == 764 &&
+                  sizeof(LMVPARAM) == 804,
+              "LMVPARAM layout");
+
+// The strength rule of a table line: uber between its bounds, or nothing.
+#define LMV_CORE_STRENGTH_Scale(type, member, low, high) LMV_CORE_UBER_##type(c.member, low, high);
+#define LMV_CORE_STRENGTH_Fixed(type, member, low, high)
+#define LMV_CORE_UBER_I(field, low, high) uberInt(percent, field, low, high)
+#define LMV_CORE_UBER_F(field, low, high) uberFloat(percent, field, low, high)
+#define LMV_CORE_STRENGTH(type, member, key, preset, handover, scale, low, high, ...) \
+    LMV_CORE_STRENGTH_##scale(type, member, low, high)
 
 // Float-to-int truncation toward zero, guarded against values outside int32.
 int32_t truncToInt(float v) {
@@ -119,14 +122,16 @@ void LMV_SetParam(LMVPARAM* param, int set) {
     if (set == -1) return;
     const int column = columnOf(set);
     auto* base = reinterpret_cast<unsigned char*>(param);
-    for (const Row& row : kSets) {
+    const auto write = [&](const Row& row) {
         if (row.isFloat) {
             std::memcpy(base + row.offset, &row.values[column], sizeof(float));
         } else {
             const int32_t v = static_cast<int32_t>(row.values[column]);
             std::memcpy(base + row.offset, &v, sizeof v);
         }
-    }
+    };
+    for (const Row& row : kCoreSets) write(row);
+    for (const Row& row : kSets) write(row);
 }
 
 float uber(int percent, float value, float low, float high) {
@@ -140,14 +145,8 @@ void LMV_ApplyStrengthToParam(LMVPARAM* param, int percent) {
     if (!param) return;
     LMVCOREPARAM& c = param->core;
     if (c.bEnabled && c.iStrength > 0 && percent != 0) c.bUseAutomaticStrengthSelection = 0;
-    uberFloat(percent, c.fTintScale, 0, 1.5f);
-    uberInt(percent, c.iVibrancy, 0, 200);
-    uberInt(percent, c.iStrength, 0, 150);
-    uberInt(percent, c.iContrast, 0, 100);
-    uberFloat(percent, c.fSharpenScale, 0, 2);
-    uberFloat(percent, c.fInfrared, 0, 1);
-    uberFloat(percent, c.fBiasScale, 0, 2);
-    uberInt(percent, c.iHighlightPreservation, 0, 100);
+    LMV_CORE_FIELDS(LMV_CORE_STRENGTH)
+#undef LMV_CORE_STRENGTH
     uberInt(percent, param->nr.iStrengthOffset, -30, 30);
     // The detail offset follows the same rule between its bounds.
     uberInt(percent, param->nr.iDetailOffset, -5, 5);
@@ -156,10 +155,6 @@ void LMV_ApplyStrengthToParam(LMVPARAM* param, int percent) {
                            &fb.iEnlargeLevel, &fb.iEyeCirc, &fb.iCatchLight, &fb.iBlemish,
                            &fb.iDeFlash, &fb.iSkinToning, &fb.iBlush, &fb.iLipSharpen})
         uberInt(percent, *level, 0, 100);
-    uberInt(percent, c.iBlackEnhancement, 0, 25);
-    uberFloat(percent, c.fDCF, 0, 1);
-    uberFloat(percent, c.fLightDiffusion, 0, 1);
-    uberInt(percent, c.iLocalContrast, 0, 50);
 }
 
 void LMV_GetRecommendedParam(LMVPROFILE* profile, LMVPARAM* out, const LMVPARAM* in) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LMVCoreFields.h"
+
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 using tinyxml2::XMLNode;
@@ -352,51 +354,36 @@ void ReadPresets(const tagLMVPRESET* preset, LMVPARAM* out) {
     const bool toneExposure = c.bGroupTone && c.exposureOn;
     const bool skintone = c.bGroupSkintone && c.bSkintone;
     LMVCOREPARAM& o = out->core;
+    // The fields of the table, each from its key under its group; then the rules by hand.
+#define LMV_PRESET_GATE_Color c.bGroupColor
+#define LMV_PRESET_GATE_Tone c.bGroupTone
+#define LMV_PRESET_GATE_Details c.bGroupDetails
+#define LMV_PRESET_GATE_Exposure toneExposure
+#define LMV_PRESET_GATE_Skintone skintone
+#define LMV_PRESET_GATE_Split c.bSplitColor
+#define LMV_PRESET_SET_B(member, key, gate) o.member = c.key && LMV_PRESET_GATE_##gate;
+#define LMV_PRESET_SET_I(member, key, gate) o.member = LMV_PRESET_GATE_##gate ? c.key : 0;
+#define LMV_PRESET_READ_Plain(type, member, key) o.member = c.key;
+#define LMV_PRESET_READ_Hand(type, member, key)
+#define LMV_PRESET_READ_None(type, member, key)
+#define LMV_PRESET_READ_Color(type, member, key) LMV_PRESET_SET_##type(member, key, Color)
+#define LMV_PRESET_READ_Tone(type, member, key) LMV_PRESET_SET_##type(member, key, Tone)
+#define LMV_PRESET_READ_Details(type, member, key) LMV_PRESET_SET_##type(member, key, Details)
+#define LMV_PRESET_READ_Exposure(type, member, key) LMV_PRESET_SET_##type(member, key, Exposure)
+#define LMV_PRESET_READ_Skintone(type, member, key) LMV_PRESET_SET_##type(member, key, Skintone)
+#define LMV_PRESET_READ_Split(type, member, key) LMV_PRESET_SET_##type(member, key, Split)
+#define LMV_PRESET_READ(type, member, key, preset, ...) LMV_PRESET_READ_##preset(type, member, key)
+    LMV_CORE_FIELDS(LMV_PRESET_READ)
+#undef LMV_PRESET_READ
     o.bEnabled = 1;
-    o.bAbnormalTintRemoval = c.tintOn && c.bGroupColor;
-    o.eTintMode = c.tintMethod;
-    o.fTintScale = c.tintScale;
-    o.iBlackEnhancement = c.iBlackEnhance;
-    o.bVibrancy = c.TCCOn && c.bGroupColor;
-    o.iVibrancy = c.TCC;
-    o.iStrength = toneExposure ? c.strength : 0;
-    o.bContrast = c.contrastOn && c.bGroupTone;
-    o.eContrastMode = c.contrastMode;
-    o.iContrast = c.contrast;
     o.eBiasMode = c.skinDepthOn && (v6 ? c.bGroupSkintone : c.bGroupTone) ? c.skinDepthBias : 0;
-    o.fBiasScale = c.skinDepth;
-    o.iHighlightPreservation = c.iHighlightPreservation;
-    o.bHighlightPreservation = c.bHighlightPreservation;
-    o.bSharpen = c.sharpenOn && c.bGroupDetails;
-    o.fSharpenScale = c.shrp_scal_1;
-    o.bUseAutomaticStrengthSelection = toneExposure && c.ASSOn;
-    o.bUseFAE = toneExposure && c.bFAE;
-    o.eAggressiveness = toneExposure ? c.aggressive : 0;
-    o.iMaxStrength = toneExposure ? c.governor : 0;
     o.bInfrared = c.skinToneCorrectionOn && (v6 ? c.bGroupSkintone : c.bGroupSkin);
-    o.fInfrared = c.skinToneScale;
-    o.bLightDiffusion = c.lightDiffusionOn && c.bGroupTone;
-    o.fLightDiffusion = c.iLightDiffusion;
     if (c.iDynamicRangeMode == 2)
         o.bDynamicRange = 0;
     else if (c.iDynamicRangeMode == 1)
         o.bDynamicRange = c.bGroupTone && (c.exposureOn || c.contrastOn);
     else
         o.bDynamicRange = 1;
-    o.bDCF = c.DCFOn && c.bGroupColor;
-    o.eDCFMode = c.DCF;
-    o.fDCF = c.iFidelity;
-    o.iLocalContrast = c.iLocalContrast;
-    o.bLocalContrast = c.bLocalContrast && c.bGroupTone;
-    o.iMinStrength = toneExposure ? c.MinStrength : 0;
-    o.iSkintoneType = c.iSkintoneType;
-    o.iSkintoneStrengthLut = skintone ? c.iSkintoneStrengthLut : 0;
-    o.iSkintoneStrengthExposure = skintone ? c.iSkintoneStrengthExposure : 0;
-    o.bSkintoneAuto = skintone && c.bSkintoneAuto;
-    o.iSkintoneAutoStrength = skintone ? c.iSkintoneAutoStrength : 0;
-    o.iSplitColorWarm = c.bSplitColor ? c.iSplitColorWarm : 0;
-    o.iSplitColorCold = c.bSplitColor ? c.iSplitColorCold : 0;
-    o.bSelectiveColor = c.bSelectiveColor;
     const SELECTIVECOLOR* ranges[8] = {&c.SelectiveColor0, &c.SelectiveColor1, &c.SelectiveColor2,
                                        &c.SelectiveColor3, &c.SelectiveColor4, &c.SelectiveColor5,
                                        &c.SelectiveColor6, &c.SelectiveColor7};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis_images.h"
+#include "correction_fixture.h"
 #include "imageparam.h"
 #include "lmv_internal.h"
 #include "workers.h"
@@ -188,13 +189,12 @@ TEST(AnalysisFlow, TrialWithoutPlanesFillsTheCacheOfTheTrialCorrection) {
                 std::vector<uint8_t> out(size_t(w) * h * 3);
                 LumoraImageTransfer scratch{
                     0, w, h, w, 1, out.data(), out.data() + w * h, out.data() + 2 * w * h};
-                int32_t strength = 80;
-                ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, 0, 0, 1.0f, 1, 1,
-                                                  TINTCORRECT_DEFAULT, 1.0f, 1, 2, 12, 0, 1, 100, 0,
-                                                  &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0,
-                                                  DCF_STANDARD, 1.0f, 0, 1.0f, 6, BIAS_NONE, 1.0f,
-                                                  1, 0, 1, threads, nullptr, nullptr),
-                          1);
+                // The trial pass's settings with the bias stage's rescaling.
+                CorrectionSettings trial = correction_test::trialSettings();
+                trial.eBiasMode = BIAS_NONE;
+                TileRun run;
+                run.innerThreads = threads;
+                ASSERT_EQ(ApplyImageUnifiedParam8(&scratch, blob, planes, trial, run), 1);
                 const LumoraImageTransfer own{
                     0, w, h, blob->stride, 3, blob->data + 2, blob->data + 1, blob->data};
                 ASSERT_EQ(AnalysisTrialCorrection8(&own, rows, threads, nullptr, nullptr), 1);

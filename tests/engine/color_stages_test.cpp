@@ -36,10 +36,23 @@ std::unique_ptr<LMIMAGEPARAM> record(int32_t white, int32_t black) {
 }
 
 int32_t run(LumoraImageTransfer* image, LMIMAGEPARAM* p, const Stages& s, int32_t threads) {
-    return ApplyImageParamMT(image, p, 1.0f, 0, 1, 1.0f, s.vibrancyOn, 0, 0, 1, 100, 50, 0, 0.0f, 0,
-                             12, BIAS_SKIP, 1.0f, 0, 0, 0, 1.0f, s.skinOn, 0, s.skin, s.dcfOn,
-                             s.dcfMode, s.dcf, s.diffusionOn, s.diffusion, s.dynamicRangeOn,
-                             threads);
+    CorrectionSettings c{};
+    c.eTintMode = 1;
+    c.fTintScale = 1.0f;
+    c.bVibrancy = s.vibrancyOn;
+    c.iStrength = 50;
+    c.iBlackEnhancement = 12;
+    c.eBiasMode = BIAS_SKIP;
+    c.fBiasScale = 1.0f;
+    c.bInfrared = s.skinOn;
+    c.fInfrared = s.skin;
+    c.bDCF = s.dcfOn;
+    c.eDCFMode = s.dcfMode;
+    c.fDCF = s.dcf;
+    c.bLightDiffusion = s.diffusionOn;
+    c.fLightDiffusion = s.diffusion;
+    c.bDynamicRange = s.dynamicRangeOn;
+    return ApplyImageParamMT(image, p, 1.0f, c, threads);
 }
 
 // Width x height RGB image filled with one pixel.

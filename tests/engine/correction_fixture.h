@@ -10,6 +10,31 @@
 
 namespace correction_test {
 
+// The settings of the analysis's trial pass: cast removal of the default method, levels of
+// column 2 with the dynamic range, contrast by curve generator 6 at strength 80, no bias curve.
+inline CorrectionSettings trialSettings() {
+    CorrectionSettings s{};
+    s.bAbnormalTintRemoval = 1;
+    s.eTintMode = TINTCORRECT_DEFAULT;
+    s.fTintScale = 1.0f;
+    s.bVibrancy = 1;
+    s.iVibrancy = 2;
+    s.iBlackEnhancement = 12;
+    s.iStrength = 80;
+    s.bContrast = 1;
+    s.fContrast = 0.05f;
+    s.fInfrared = 1.0f;
+    s.eDCFMode = DCF_STANDARD;
+    s.fDCF = 1.0f;
+    s.fLightDiffusion = 1.0f;
+    s.curveMode = 6;
+    s.eBiasMode = BIAS_SKIP;
+    s.fBiasScale = 1.0f;
+    s.iHighlightPreservation = 1;
+    s.bDynamicRange = 1;
+    return s;
+}
+
 // Planar RGB levels 0..255 of a generated image.
 struct Rgb {
     int width = 0;

@@ -32,10 +32,24 @@ Rgb correct(const Rgb& img, LMIMAGEPARAM* p, Layout layout, int threads, int dep
             int highlights = 1) {
     Buffer buf(img, layout, depth);
     const int strength = p->autoStrength[1][TINTCORRECT_DEFAULT + 1];
-    EXPECT_EQ(ApplyImageParamMT(&buf.view, p, 1.0f, 1, TINTCORRECT_DEFAULT, 1.0f, 1, 2, 1, 1, 100,
-                                strength, 1, 0.3f, 0, 12, BIAS_NONE, 0.0f, 50, highlights, 0, 1.0f,
-                                0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads),
-              0);
+    CorrectionSettings s{};
+    s.bAbnormalTintRemoval = 1;
+    s.eTintMode = TINTCORRECT_DEFAULT;
+    s.fTintScale = 1.0f;
+    s.bVibrancy = 1;
+    s.iVibrancy = 2;
+    s.iStrength = strength;
+    s.bContrast = 1;
+    s.fContrast = 0.3f;
+    s.iBlackEnhancement = 12;
+    s.eBiasMode = BIAS_NONE;
+    s.iHighlightPreservation = 50;
+    s.bHighlightPreservation = highlights;
+    s.fInfrared = 1.0f;
+    s.fDCF = 1.0f;
+    s.fLightDiffusion = 1.0f;
+    s.bDynamicRange = 1;
+    EXPECT_EQ(ApplyImageParamMT(&buf.view, p, 1.0f, s, threads), 0);
     return buf.read();
 }
 

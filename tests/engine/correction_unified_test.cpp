@@ -72,12 +72,74 @@ Params withStages(int bias, int sharpen, int skin, int dcf, int diffusion) {
     return a;
 }
 
+CorrectionSettings settingsOf(const Params& a) {
+    CorrectionSettings s{};
+    s.bAbnormalTintRemoval = a.tintOn;
+    s.eTintMode = a.tintMode;
+    s.fTintScale = a.tintScale;
+    s.bVibrancy = a.vibrancyOn;
+    s.iVibrancy = a.vibrancyColumn;
+    s.iStrength = a.strength;
+    s.bContrast = a.contrastOn;
+    s.fContrast = a.contrast;
+    s.eContrastMode = a.contrastMode;
+    s.curveMode = a.contrastMode != 0 ? 18 : 2;
+    s.iBlackEnhancement = a.blackEnhancement;
+    s.eBiasMode = a.biasMode;
+    s.fBiasScale = a.biasScale;
+    s.iHighlightPreservation = a.highlightAmount;
+    s.bHighlightPreservation = a.highlightOn;
+    s.bSharpen = a.sharpen;
+    s.bInfrared = a.skinOn;
+    s.fInfrared = 1.0f;
+    s.bDCF = a.dcfOn;
+    s.fDCF = 1.0f;
+    s.bLightDiffusion = a.diffusionOn;
+    s.fLightDiffusion = 1.0f;
+    s.bDynamicRange = a.dynamicRange;
+    return s;
+}
+
 int32_t apply(LumoraImageTransfer* view, LMIMAGEPARAM* p, const Params& a, int threads) {
-    return ApplyImageParamMT(view, p, a.imageScale, a.tintOn, a.tintMode, a.tintScale, a.vibrancyOn,
-                             a.vibrancyColumn, 0, 1, 100, a.strength, a.contrastOn, a.contrast,
-                             a.contrastMode, a.blackEnhancement, a.biasMode, a.biasScale,
-                             a.highlightAmount, a.highlightOn, a.sharpen, 1.0f, a.skinOn, 0, 1.0f,
-                             a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, a.dynamicRange, threads);
+    return ApplyImageParamMT(view, p, a.imageScale, settingsOf(a), threads);
+}
+
+// The tile tests' settings: cast removal of the default method, levels of column 2, the tone
+// curves of generator 2 at strength 70, no bias, highlights kept at 50, the later stages off.
+CorrectionSettings tileSettings() {
+    Params a;
+    a.strength = 70;
+    a.biasMode = BIAS_NONE;
+    a.biasScale = 1.0f;
+    a.highlightAmount = 50;
+    return settingsOf(a);
+}
+
+// The strip tests' settings: sharpened contrast of generator 18, highlights not kept, and the
+// given bias, skin tones and fidelity.
+CorrectionSettings stripSettings(int bias, int skin, int fidelity) {
+    CorrectionSettings s = tileSettings();
+    s.fContrast = 0.6f;
+    s.bSharpen = 1;
+    s.curveMode = 18;
+    s.eBiasMode = bias;
+    s.bInfrared = skin;
+    s.bDCF = fidelity;
+    s.fDCF = 50.0f;
+    s.fLightDiffusion = 20.0f;
+    s.bHighlightPreservation = 0;
+    return s;
+}
+
+TileRun tileRun(int innerThreads, LMVStepProgress progress, void* context = nullptr,
+                const int16_t* detail = nullptr, int32_t detailPitch = 0) {
+    TileRun run;
+    run.innerThreads = innerThreads;
+    run.progress = progress;
+    run.context = context;
+    run.detail = detail;
+    run.detailPitch = detailPitch;
+    return run;
 }
 
 // The trial pass of the analysis on `img`: fills the local-contrast cache of the record.
@@ -85,11 +147,8 @@ int32_t trialPass(const Rgb& img, LMIMAGEPARAM* p, int innerThreads, Rgb* planes
                   LMVStepProgress progress = nullptr, void* context = nullptr) {
     Blob blob(img);
     Buffer scratch(Rgb(img.width, img.height), Layout::Planar, 0);
-    int strength = 80;
-    const int32_t r =
-        ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12,
-                                0, 1, 100, 0, &strength, 1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f,
-                                0, 1.0f, 6, 4, 1.0f, 1, 0, 1, innerThreads, progress, context);
+    const int32_t r = ApplyImageUnifiedParam8(&scratch.view, &blob.blob, p, trialSettings(),
+                                              tileRun(innerThreads, progress, context));
     if (planes) *planes = scratch.read();
     return r;
 }
@@ -106,6 +165,69 @@ double mean(const Rgb& img) {
     double s = 0;
     for (size_t i = 0; i < img.r.size(); ++i) s += img.r[i] + img.g[i] + img.b[i];
     return s / (3.0 * img.r.size());
+}
+
+// Each field of the record that the engine reads reaches its setting: as it is, the contrast
+// as a ratio, the contrast mode as the tone-curve generator.
+TEST(CorrectionSettings, RecordFieldsReachTheirSettings) {
+    LMVCOREPARAM c{};
+    c.bAbnormalTintRemoval = 1;
+    c.eTintMode = TINTCORRECT_STRONGEST;
+    c.fTintScale = 0.49f;
+    c.iBlackEnhancement = 17;
+    c.bVibrancy = 1;
+    c.iVibrancy = 13;
+    c.iStrength = 71;
+    c.bContrast = 1;
+    c.eContrastMode = 1;
+    c.iContrast = 87;
+    c.eBiasMode = BIAS_AVERAGE_PREFERENCE;
+    c.fBiasScale = 0.3f;
+    c.iHighlightPreservation = 66;
+    c.bHighlightPreservation = 1;
+    c.bSharpen = 1;
+    c.fSharpenScale = 0.7f;
+    c.bInfrared = 1;
+    c.fInfrared = 0.75f;
+    c.bLightDiffusion = 1;
+    c.fLightDiffusion = 0.2f;
+    c.bDynamicRange = 1;
+    c.bDCF = 1;
+    c.eDCFMode = DCF_VIVID;
+    c.fDCF = 0.45f;
+    const CorrectionSettings s = settingsOfRecord(c);
+    const struct {
+        const char* name;
+        double setting, expected;
+    } cases[] = {
+        {"tint", s.bAbnormalTintRemoval, 1},
+        {"tint mode", s.eTintMode, TINTCORRECT_STRONGEST},
+        {"tint scale", s.fTintScale, 0.49f},
+        {"black enhancement", s.iBlackEnhancement, 17},
+        {"vibrancy", s.bVibrancy, 1},
+        {"vibrancy column", s.iVibrancy, 13},
+        {"strength", s.iStrength, 71},
+        {"contrast", s.bContrast, 1},
+        {"contrast mode", s.eContrastMode, 1},
+        {"contrast ratio", s.fContrast, 0.87f},
+        {"curve generator", s.curveMode, 18},
+        {"bias mode", s.eBiasMode, BIAS_AVERAGE_PREFERENCE},
+        {"bias scale", s.fBiasScale, 0.3f},
+        {"highlight amount", s.iHighlightPreservation, 66},
+        {"highlights", s.bHighlightPreservation, 1},
+        {"sharpen", s.bSharpen, 1},
+        {"skin tones", s.bInfrared, 1},
+        {"skin strength", s.fInfrared, 0.75f},
+        {"light diffusion", s.bLightDiffusion, 1},
+        {"diffusion amount", s.fLightDiffusion, 0.2f},
+        {"dynamic range", s.bDynamicRange, 1},
+        {"fidelity", s.bDCF, 1},
+        {"fidelity mode", s.eDCFMode, DCF_VIVID},
+        {"fidelity amount", s.fDCF, 0.45f},
+    };
+    for (const auto& t : cases) EXPECT_EQ(t.setting, t.expected) << t.name;
+    c.eContrastMode = 0;
+    EXPECT_EQ(settingsOfRecord(c).curveMode, 2);
 }
 
 TEST(CorrectionUnified, LayoutsTilesAndThreadsAgree) {
@@ -284,19 +406,12 @@ TEST(CorrectionUnified, CancelAtStepFourKeepsTheBiasStage) {
         SCOPED_TRACE(depth);
         Buffer full(img, Layout::BGRA, depth), cancelled(img, Layout::BGRA, depth);
         for (Buffer* b : {&full, &cancelled}) {
-            int strength = 70;
             const bool cancel = b == &cancelled;
-            int32_t r;
-            if (depth == 0)
-                r = ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
-                                            1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
-                                            0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50, 1,
-                                            1, 0, cancel ? cancelAtFour : nullptr, nullptr);
-            else
-                r = ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f,
-                                             1, 2, 12, 0, 1, 100, 0, &strength, 1, 0.3f, 0, 1.0f, 0,
-                                             0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, BIAS_NONE, 1.0f, 50,
-                                             1, 1, cancel ? cancelAtFour : nullptr, nullptr);
+            const TileRun run = tileRun(0, cancel ? cancelAtFour : nullptr);
+            const int32_t r =
+                depth == 0
+                    ? ApplyImageUnifiedParam8(&b->view, nullptr, p.get(), tileSettings(), run)
+                    : ApplyImageUnifiedParam16(&b->view, nullptr, p.get(), tileSettings(), run);
             EXPECT_EQ(r, cancel ? 0 : 1);
         }
         // The stages after the bias change nothing yet, so the planes agree.
@@ -541,23 +656,13 @@ Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout
         std::vector<int16_t> detail(static_cast<size_t>(tile.width) * tile.height);
         ScaleContrast16(p->localContrastDetail, detail.data(), tile.width, tile.height, tile.width,
                         a.imageScale, x, y, p->analysedWidth, p->analysedHeight, p->alignedWidth);
-        int strength = a.strength;
-        const int curveMode = a.contrastMode != 0 ? 18 : 2;
-        const int32_t done =
-            depth == 0 ? ApplyImageUnifiedParam8(
-                             &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode,
-                             a.tintScale, a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1,
-                             100, 0, &strength, a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn,
-                             0, 1.0f, a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode,
-                             a.biasScale, a.highlightAmount, a.highlightOn, a.dynamicRange, 0,
-                             nullptr, nullptr, detail.data(), tile.width)
-                       : ApplyImageUnifiedParam16(
-                             &tile, nullptr, p, x, y, a.imageScale, 2, a.tintOn, a.tintMode,
-                             a.tintScale, a.vibrancyOn, a.vibrancyColumn, a.blackEnhancement, 0, 1,
-                             100, 0, &strength, a.contrastOn, a.contrast, a.sharpen, 1.0f, a.skinOn,
-                             0, 1.0f, a.dcfOn, 0, 1.0f, a.diffusionOn, 1.0f, curveMode, a.biasMode,
-                             a.biasScale, a.highlightAmount, a.highlightOn, a.dynamicRange, nullptr,
-                             nullptr, detail.data(), tile.width);
+        TileRun run = tileRun(0, nullptr, nullptr, detail.data(), tile.width);
+        run.xOffset = x;
+        run.yOffset = y;
+        run.imageScale = a.imageScale;
+        const int32_t done = depth == 0
+                                 ? ApplyImageUnifiedParam8(&tile, nullptr, p, settingsOf(a), run)
+                                 : ApplyImageUnifiedParam16(&tile, nullptr, p, settingsOf(a), run);
         EXPECT_EQ(done, 1);
     }
     return buf.read();
@@ -696,13 +801,11 @@ TEST(CorrectionUnified, StripsRowsAndWholePassesAgree) {
                                  static_cast<int>(layout));
                     auto run = [&](LMVStepProgress progress, const int16_t* given) {
                         Buffer b(img, layout, 0);
-                        int strength = 70;
-                        EXPECT_EQ(ApplyImageUnifiedParam8(
-                                      &b.view, nullptr, p.get(), 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2,
-                                      12, 0, 1, 100, 0, &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f,
-                                      fidelity, 0, 50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0, 1, 0,
-                                      progress, nullptr, given, pitch),
-                                  1);
+                        EXPECT_EQ(
+                            ApplyImageUnifiedParam8(&b.view, nullptr, p.get(),
+                                                    stripSettings(bias, skin, fidelity),
+                                                    tileRun(0, progress, nullptr, given, pitch)),
+                            1);
                         return b.read();
                     };
                     const Rgb whole = run(neverCancel, nullptr);
@@ -722,12 +825,9 @@ TEST(CorrectionUnified, SixteenBitRowsAndWholePassesAgree) {
                 SCOPED_TRACE(bias * 100 + skin * 10 + static_cast<int>(layout));
                 auto run = [&](LMVStepProgress progress, const int16_t* given) {
                     Buffer b(f.img, layout, 1);
-                    int strength = 70;
-                    EXPECT_EQ(ApplyImageUnifiedParam16(&b.view, nullptr, f.p.get(), 0, 0, 1.0f, 1,
-                                                       1, 1, 1.0f, 1, 2, 12, 0, 1, 100, 0,
-                                                       &strength, 1, 0.6f, 1, 1.0f, skin, 0, 1.0f,
-                                                       1, 0, 50.0f, 0, 20.0f, 18, bias, 1.0f, 50, 0,
-                                                       1, progress, nullptr, given, f.pitch),
+                    EXPECT_EQ(ApplyImageUnifiedParam16(
+                                  &b.view, nullptr, f.p.get(), stripSettings(bias, skin, 1),
+                                  tileRun(0, progress, nullptr, given, f.pitch)),
                               1);
                     return b.bytes;
                 };

@@ -164,10 +164,18 @@ TEST(ApplyImageParamForwarder, StoresTheAutomaticStrengthThroughThePointer) {
                            BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0, 0.0f, 0, 0.0f, 1, 2),
         0);
     EXPECT_EQ(strength, getAutoStrength(r, 0, 1, 1, 1, 0.5f, 100, 0));
-    ASSERT_EQ(
-        ApplyImageParamMT(&twinView, r, 1.0f, 1, 1, 0.5f, 0, 0, 1, 1, 100, strength, 1, 0.9f, 0, 12,
-                          BIAS_NONE, 0.0f, 0, 0, 1, 0.5f, 0, 0, 0.0f, 0, 0, 0.0f, 0, 0.0f, 1, 2),
-        0);
+    CorrectionSettings settings{};
+    settings.bAbnormalTintRemoval = 1;
+    settings.eTintMode = 1;
+    settings.fTintScale = 0.5f;
+    settings.iStrength = strength;
+    settings.bContrast = 1;
+    settings.fContrast = 0.9f;
+    settings.iBlackEnhancement = 12;
+    settings.eBiasMode = BIAS_NONE;
+    settings.bSharpen = 1;
+    settings.bDynamicRange = 1;
+    ASSERT_EQ(ApplyImageParamMT(&twinView, r, 1.0f, settings, 2), 0);
     EXPECT_EQ(photo.pixels, twin.pixels);
 
     // Without the flag the strength is read from the variable and left there.

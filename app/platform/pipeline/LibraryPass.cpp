@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LMVCoreFields.h"
 #include "LMVLibraryEntries.h"
 #include "OutputBitmaps.h"
 #include "PipelineFormats.h"
@@ -37,43 +38,28 @@ void setLMV7Param(LMVPARAM* block, const ParametersLM* s) {
     std::memset(block, 0, sizeof *block);
     if (!s) return;
     LMVCOREPARAM& c = block->core;
+    // The fields of the table, each from its key; then the rules by hand.
+#define LMV_HANDOVER_Copy(member, key) c.member = s->key;
+#define LMV_HANDOVER_Flag(member, key) c.member = flag(s->key);
+#define LMV_HANDOVER_Per100(member, key) c.member = static_cast<float>(s->key) / 100.0f;
+#define LMV_HANDOVER_Pct(member, key) \
+    c.member = truncToInt(std::floor(static_cast<double>(s->key * 100.0f)));
+#define LMV_HANDOVER_Hand(member, key)
+#define LMV_HANDOVER_None(member, key)
+#define LMV_HANDOVER(type, member, key, preset, handover, ...) LMV_HANDOVER_##handover(member, key)
+    LMV_CORE_FIELDS(LMV_HANDOVER)
+#undef LMV_HANDOVER
     c.bEnabled = flag(s->doLM() && s->lmOpacity > 0);
-    c.bAbnormalTintRemoval = flag(s->tintOn);
-    c.eTintMode = s->tintMethod;
-    c.fTintScale = s->tintScale;
-    c.iBlackEnhancement = s->iBlackEnhance;
-    c.bVibrancy = flag(s->TCCOn);
-    c.iVibrancy = s->TCC;
     c.iStrength = (s->exposureOn && !s->ASSOn) ? s->strength : 0;
-    c.bContrast = flag(s->contrastOn);
-    c.eContrastMode = s->contrastMode;
-    c.iContrast = truncToInt(std::floor(static_cast<double>(s->contrast * 100.0f)));
     c.eBiasMode = s->skinDepthOn ? s->skinDepthBias : 0;
     c.fBiasScale = s->skinDepthOn ? static_cast<float>(s->skinDepth) / 100.0f : 0.0f;
-    c.iHighlightPreservation = s->iHighlightPreservation;
-    c.bHighlightPreservation = flag(s->bHighlightPreservation);
-    c.fSharpenScale = s->shrp_scal_1;
     c.bUseAutomaticStrengthSelection = flag(s->exposureOn && s->ASSOn);
-    c.bUseFAE = flag(s->bFAE);
-    c.eAggressiveness = s->aggressive;
-    c.iMaxStrength = s->governor;
-    c.bInfrared = flag(s->skinToneCorrectionOn);
-    c.fInfrared = s->skinToneScale;
-    c.bLightDiffusion = flag(s->lightDiffusionOn);
-    c.fLightDiffusion = static_cast<float>(s->iLightDiffusion) / 100.0f;
     if (s->iDynamicRangeMode == 2)
         c.bDynamicRange = 0;
     else if (s->iDynamicRangeMode == 1)
         c.bDynamicRange = flag(s->exposureOn || s->contrastOn);
     else
         c.bDynamicRange = 1;
-    c.bDCF = flag(s->DCFOn);
-    c.eDCFMode = s->DCF;
-    c.fDCF = static_cast<float>(s->iFidelity) / 100.0f;
-    c.iLocalContrast = s->iLocalContrast;
-    c.iMinStrength = s->MinStrength;
-    c.iSkintoneStrengthExposure = s->iSkintoneStrengthExposure;
-    c.bSelectiveColor = flag(s->bSelectiveColor);
     copyRanges(c.selectiveColor, s->selectiveColor);
     c.bSelectiveColor2 = flag(s->bSelectiveColor2);
     copyRanges(c.selectiveColor2, s->selectiveColor2);
