@@ -27,6 +27,9 @@
 #include "PresetManager.h"
 #include "Startup.h"
 
+using test_support::holdsFor;
+using test_support::waitForTimers;
+using test_support::waitUntilSteady;
 using test_support::WindowParts;
 
 // Readable failure messages for Qt texts.
