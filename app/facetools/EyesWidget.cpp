@@ -103,3 +103,8 @@ void EyesWidget::setRetouchingEnabled(bool enabled) {
                     ui.catchlightsLabel,
                     {ui.catchlightsSlider, ui.catchlightsSpinBox, ui.catchlightsComboBox});
 }
+
+void EyesWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::retouchRoadChanged, this, &EyesWidget::setRetouchingEnabled);
+    if (context.retouchRoad()) setRetouchingEnabled(true);
+}

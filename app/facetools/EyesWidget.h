@@ -23,6 +23,10 @@ public:
 
     Ui::EyesWidgetForm* form() const { return m_ui.get(); }
 
+protected:
+    // Adapts the rows to the retouch road of the context.
+    void followContext(PanelContext& context) override;
+
 private:
     void populateVisualComboBox();
     void setupChangedConnections();

@@ -131,3 +131,8 @@ void FaceWidget::setRetouchingEnabled(bool enabled) {
     setRowAvailable(enabled, tr("Available in Retouching 2.0"), ui.depthAndVolumeCheckBox,
                     ui.depthAndVolumeLabel, {ui.depthAndVolumeSlider, ui.depthAndVolumeSpinBox});
 }
+
+void FaceWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::retouchRoadChanged, this, &FaceWidget::setRetouchingEnabled);
+    if (context.retouchRoad()) setRetouchingEnabled(true);
+}

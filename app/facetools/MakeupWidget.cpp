@@ -172,3 +172,9 @@ void MakeupWidget::readParams(const QLMVParams* params) {
     }
     blockSignals(wasBlocked);
 }
+
+void MakeupWidget::followContext(PanelContext& context) {
+    const auto follow = [this](bool retouching) { setVisible(!retouching); };
+    connect(&context, &PanelContext::retouchRoadChanged, this, follow);
+    if (context.retouchRoad()) follow(true);
+}

@@ -32,6 +32,10 @@ public:
 signals:
     void deactivateCurrentPreset();
 
+protected:
+    // The panel is not offered with Retouching 2.0.
+    void followContext(PanelContext& context) override;
+
 private:
     void populateVisualComboBox();
     void setupEnablerGroups();

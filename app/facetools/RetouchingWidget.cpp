@@ -19,7 +19,11 @@ RetouchingWidget::RetouchingWidget(QWidget* parent)
     setGroupEnabler(m_ui->toolHeaderWidget->getEnablerButton());
     connect(m_ui->toolHeaderWidget->getEnablerButton(), &QAbstractButton::toggled, this, [this] {
         showNotice();
+        // A user's toggle: stored first, then the panels that follow the road adapt, also
+        // without a photograph. A read tells them itself.
+        if (signalsBlocked()) return;
         emit changed(false);
+        publishRoad();
     });
     setupShowButton(QStringLiteral("ShowRetouchingTool"), FaceToolRows::showAction(this, QString()),
                     m_ui->toolHeaderWidget->getShowButton(), true);
@@ -109,7 +113,13 @@ void RetouchingWidget::fillParams(QLMVParams* params) {
 
 void RetouchingWidget::readParams(const QLMVParams* params) {
     const bool wasBlocked = blockSignals(true);
-    if (params && params->params && params->count() > 0) bindings().read(params->params[0]);
+    const bool layer = params && params->params && params->count() > 0;
+    if (layer) bindings().read(params->params[0]);
     blockSignals(wasBlocked);
     showNotice();
+    if (layer) publishRoad();
+}
+
+void RetouchingWidget::publishRoad() {
+    if (PanelContext* road = context()) road->setRetouchRoad(isToolEnabled());
 }

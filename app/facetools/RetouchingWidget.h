@@ -1,5 +1,6 @@
 // RetouchingWidget: the Retouching 2.0 switch, a header whose enabler chooses the face retouch
-// engine (on) or the face-beautification kit (off) for layer 0.
+// engine (on) or the face-beautification kit (off) for layer 0; it sets the retouch road of its
+// context, which the other face panels follow.
 #ifndef KESTRUM_RETOUCHINGWIDGET_H
 #define KESTRUM_RETOUCHINGWIDGET_H
 
@@ -50,6 +51,8 @@ public:
 
 private:
     void showNotice();
+    // Tells the context the road the switch stands for.
+    void publishRoad();
 
     std::unique_ptr<Ui::RetouchingWidgetForm> m_ui;
     QLabel* m_notice = nullptr;

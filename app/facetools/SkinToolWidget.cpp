@@ -266,3 +266,11 @@ void SkinToolWidget::fillParams(QLMVParams* params) {
     p.skinToneCorrectionOn = ui.infraredCheckBox->isChecked();
     if (p.skinToneCorrectionOn) p.skinToneScale = ui.infraredSpinBox->value() / 100.0f;
 }
+
+void SkinToolWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::imageChanged, this, &SkinToolWidget::imageChanged);
+    if (context.image()) imageChanged(context.image());
+    connect(&context, &PanelContext::developerControlsChanged, this,
+            &SkinToolWidget::enableDevParams);
+    if (context.developerControls()) enableDevParams(true);
+}

@@ -39,6 +39,11 @@ public slots:
     void onChangeFancySlider(int position);
     void onChangeTorvekTool(int value);
 
+protected:
+    // Keeps the context's current image and shows the developer controls while it has them
+    // shown.
+    void followContext(PanelContext& context) override;
+
 private:
     void presetsAnnounced(QSharedPointer<Preset> current);
     // The library's LUT and exposure strengths of a skin-tone type (0 and 0 outside its table).

@@ -98,3 +98,8 @@ void SkinWidget::setRetouchingEnabled(bool enabled) {
         combo->setToolTip(tip);
     }
 }
+
+void SkinWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::retouchRoadChanged, this, &SkinWidget::setRetouchingEnabled);
+    if (context.retouchRoad()) setRetouchingEnabled(true);
+}

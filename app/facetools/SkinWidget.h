@@ -25,6 +25,10 @@ public:
 
     Ui::SkinWidgetForm* form() const { return m_ui.get(); }
 
+protected:
+    // Adapts the rows to the retouch road of the context.
+    void followContext(PanelContext& context) override;
+
 private:
     void populateVisualCombobox();
 

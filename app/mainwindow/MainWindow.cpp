@@ -70,6 +70,8 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->openFileManager = new OpenFileManager(this, 1);
     d->options = options;
     d->ui = new Ui::MainWindow;
+    d->ui->panelContext =
+        new PanelContext(Environment::productProfile(), options->developerMode, this);
     d->presetManager = new PresetManager();
     d->editing = new ImageEditing(d->presetManager, this);
     d->undoGroup = new QUndoGroup(this);
@@ -811,6 +813,10 @@ bool MainWindow::isValid() const {
 
 Ui::MainWindow* MainWindow::form() const {
     return d->ui;
+}
+
+const QList<ParameterPanel*>& MainWindow::parameterPanels() const {
+    return d->ui->parameterPanels;
 }
 
 OpenFileManager* MainWindow::openFileManager() const {

@@ -37,6 +37,7 @@ class JobSaveFilesTask;
 class LookFile;
 class LookGroup;
 class OpenFileManager;
+class ParameterPanel;
 class QScreen;
 class Preset;
 class PresetManager;
@@ -102,6 +103,8 @@ public:
     bool isSaving() const;
 
     Ui::MainWindow* form() const;
+    // The registry's panels the window holds, in the order it reads a stack into them.
+    const QList<ParameterPanel*>& parameterPanels() const;
     OpenFileManager* openFileManager() const;
     ImageLoader* imageLoader() const;
     PresetManager* presetManager() const;

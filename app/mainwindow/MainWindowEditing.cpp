@@ -15,9 +15,7 @@
 #include "AicolorWidget.h"
 #include "CategoryBroadcaster.h"
 #include "CropWidgetV2.h"
-#include "EyesWidget.h"
 #include "FaceSelectionWidget.h"
-#include "FaceWidget.h"
 #include "FloatingWidget.h"
 #include "GenericToolWidget.h"
 #include "ImageEditing.h"
@@ -26,7 +24,6 @@
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 #include "MainWindow_p.h"
-#include "MakeupWidget.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "ParamFunctions.h"
@@ -40,8 +37,6 @@
 #include "RetouchingWidget.h"
 #include "SceneDetectionWidget.h"
 #include "SelectiveColorWidget.h"
-#include "SkinToolWidget.h"
-#include "SkinWidget.h"
 #include "StrengthWidget.h"
 #include "ToolPresetWidget.h"
 #include "UberSettings.h"
@@ -58,8 +53,8 @@ void MainWindow::setCurrentImage() {
         return;
     }
     d->editing->setImage(image);
-    // Loaded or not: the skin tone panel keeps the current image for its detected class.
-    if (d->ui->skinToolWidget) d->ui->skinToolWidget->imageChanged(image);
+    // Loaded or not, the panels that follow the current image get it.
+    d->ui->panelContext->setImage(image);
     if (image->visibilityStatus() == LmvImage::ShownLoaded) {
         d->ui->pageGridView->setCurrentImage(d->editing->image());
         if (image->loadStatus() == LmvImage::Synced) {
@@ -103,7 +98,7 @@ void MainWindow::showEmptyState() {
     if (d->emptyControls.empty()) return;
     // The panels that keep the photograph let the closed one go.
     if (d->ui->quickCorrectWidget) d->ui->quickCorrectWidget->setImage(nullptr);
-    if (d->ui->skinToolWidget) d->ui->skinToolWidget->imageChanged(nullptr);
+    d->ui->panelContext->setImage(nullptr);
     if (d->ui->aicolorWidget) d->ui->aicolorWidget->imageChanged(nullptr);
     updateLooksStrengthRow();
     for (const FreshControls& controls : d->emptyControls) controls.restore();
@@ -188,19 +183,6 @@ void MainWindow::connectPanels() {
             connect(panel, &ParameterPanel::changed, this,
                     qOverload<bool>(&MainWindow::on_settingsChanged));
     }
-    // After the store above, the face panels follow the Retouching 2.0 switch, also without a
-    // current image.
-    if (d->ui->retouchingWidget)
-        connect(d->ui->retouchingWidget, &RetouchingWidget::changed, this, [this] {
-            const bool enabled = d->ui->retouchingWidget->isToolEnabled();
-            if (d->ui->eyesWidget) d->ui->eyesWidget->setRetouchingEnabled(enabled);
-            if (d->ui->faceWidget) d->ui->faceWidget->setRetouchingEnabled(enabled);
-            if (d->ui->skinWidget) d->ui->skinWidget->setRetouchingEnabled(enabled);
-            if (d->ui->makeupWidget) d->ui->makeupWidget->setVisible(!enabled);
-        });
-    if (d->ui->skinToolWidget)
-        connect(d->ui->devViewButton, &QPushButton::toggled, d->ui->skinToolWidget,
-                &SkinToolWidget::enableDevParams);
     if (d->ui->selectiveColorWidget)
         connect(d->ui->selectiveColorWidget, &SelectiveColorWidget::eyedropperclicked, this,
                 [this](bool checked) { selectColor(checked); });
@@ -261,12 +243,7 @@ void MainWindow::updateControls() {
     if (d->ui->RawAdjustmentsWidget)
         d->ui->RawAdjustmentsWidget->readParamsRaw(d->editing->image()->rawParams());
     const QLMVParams* stack = d->editing->image()->preset()->paramsStack();
-    for (ParameterPanel* panel : d->ui->parameterPanels) {
-        panel->readParams(stack);
-        // The makeup panel is not offered with Retouching 2.0.
-        if (panel == d->ui->makeupWidget && stack->count() > 0)
-            d->ui->makeupWidget->setVisible(!stack->params[0].bComplexionAdjustment);
-    }
+    for (ParameterPanel* panel : d->ui->parameterPanels) panel->readParams(stack);
     // The active cell of the page shows the colour balance and exposure as the panels do.
     d->ui->pageGridView->readParams(stack);
 }

@@ -144,7 +144,7 @@ void MainWindow::makePanels(PanelPlace::Tab tab, QWidget* parent,
                             const std::function<void(QWidget*)>& place) {
     for (const PanelEntry& entry : panelRegistry()) {
         if (entry.place.tab != tab) continue;
-        ParameterPanel* panel = named(entry.make(parent, this), entry.name);
+        ParameterPanel* panel = named(entry.make(parent, this, panelContext), entry.name);
         parameterPanels.append(panel);
         place(panel);
     }

@@ -31,15 +31,12 @@ class AicolorWidget;
 class ColorWidget;
 class CropWidgetV2;
 class DetailsWidget;
-class EyesWidget;
 class FaceSelectionWidget;
-class FaceWidget;
 class FilmStripWidget;
 class FinishingToolsWidget;
 class GraduatedFilterWidget;
 class JobPostprocessingWidget;
 class LooksViewWidget;
-class MakeupWidget;
 class OpenFileBrowserWidget;
 class PageGridView;
 class PresetWidget;
@@ -49,8 +46,6 @@ class RAWAdjustmentsWidget;
 class RetouchingWidget;
 class SceneDetectionWidget;
 class SelectiveColorWidget;
-class SkinToolWidget;
-class SkinWidget;
 class SmartEditingWidget;
 class StrengthWidget;
 class ToneWidget;
@@ -171,7 +166,6 @@ public:
     QuickCorrectWidget* quickCorrectWidget = nullptr;
     ::AicolorWidget* aicolorWidget = nullptr;
     ToneWidget* toneWidget = nullptr;
-    SkinToolWidget* skinToolWidget = nullptr;
     ColorWidget* colorWidget = nullptr;
     DetailsWidget* detailsWidget = nullptr;
     ::PreprocessWidget* preprocessWidget = nullptr;
@@ -187,10 +181,6 @@ public:
     QVBoxLayout* retouchPanelsLayout;
     FaceSelectionWidget* faceSelectionWidget = nullptr;
     RetouchingWidget* retouchingWidget = nullptr;
-    EyesWidget* eyesWidget = nullptr;
-    FaceWidget* faceWidget = nullptr;
-    SkinWidget* skinWidget = nullptr;
-    MakeupWidget* makeupWidget = nullptr;
     QSpacerItem* verticalSpacer_retouch;
     QWidget* tabLooks;
     QVBoxLayout* looksTabLayout;
@@ -214,6 +204,8 @@ public:
     QButtonGroup* buttonGroup;
     // Every parameter panel of the registry, in read order.
     QList<ParameterPanel*> parameterPanels;
+    // The context the registry's panels follow; the window makes it before setupUi.
+    PanelContext* panelContext = nullptr;
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);

@@ -25,10 +25,12 @@ namespace {
 // A panel the window reaches through its form pointer.
 template <class Panel>
 PanelEntry panel(Panel* Ui::MainWindow::*field, const char* name, PanelPlace place) {
-    return {name, place, [field, name, place](QWidget* parent, Ui::MainWindow* form) {
+    return {name, place,
+            [field, name, place](QWidget* parent, Ui::MainWindow* form, PanelContext* context) {
                 auto* made = new Panel(parent);
                 made->setObjectName(QString::fromLatin1(name));
                 made->setPlace(place);
+                made->setContext(context);
                 if (form && field) form->*field = made;
                 return static_cast<ParameterPanel*>(made);
             }};
@@ -59,8 +61,7 @@ const std::vector<PanelEntry>& panelRegistry() {
               {P::EditTab, 17, kNoDetected, P::MainLayer}),
         panel(&Ui::MainWindow::toneWidget, "toneWidget",
               {P::EditTab, 1, kShowsDetected, P::MainLayer}),
-        panel(&Ui::MainWindow::skinToolWidget, "skinToolWidget",
-              {P::EditTab, 2, kNoDetected, P::MainLayer}),
+        panel<SkinToolWidget>("skinToolWidget", {P::EditTab, 2, kNoDetected, P::MainLayer}),
         panel(&Ui::MainWindow::colorWidget, "colorWidget",
               {P::EditTab, 3, kShowsDetected, P::MainLayer}),
         panel(&Ui::MainWindow::detailsWidget, "detailsWidget",
@@ -77,14 +78,10 @@ const std::vector<PanelEntry>& panelRegistry() {
               {P::EditTab, 13, kShowsDetected, P::WholeStack}),
         panel(&Ui::MainWindow::retouchingWidget, "retouchingWidget",
               {P::RetouchTab, 8, kNoDetected, P::MainLayer}),
-        panel(&Ui::MainWindow::eyesWidget, "eyesWidget",
-              {P::RetouchTab, 9, kShowsDetected, P::MainLayer}),
-        panel(&Ui::MainWindow::faceWidget, "faceWidget",
-              {P::RetouchTab, 7, kShowsDetected, P::MainLayer}),
-        panel(&Ui::MainWindow::skinWidget, "skinWidget",
-              {P::RetouchTab, 10, kShowsDetected, P::MainLayer}),
-        panel(&Ui::MainWindow::makeupWidget, "makeupWidget",
-              {P::RetouchTab, 11, kShowsDetected, P::MainLayer}),
+        panel<EyesWidget>("eyesWidget", {P::RetouchTab, 9, kShowsDetected, P::MainLayer}),
+        panel<FaceWidget>("faceWidget", {P::RetouchTab, 7, kShowsDetected, P::MainLayer}),
+        panel<SkinWidget>("skinWidget", {P::RetouchTab, 10, kShowsDetected, P::MainLayer}),
+        panel<MakeupWidget>("makeupWidget", {P::RetouchTab, 11, kShowsDetected, P::MainLayer}),
         panel(&Ui::MainWindow::looksViewWidget, "looksViewWidget",
               {P::LooksTab, 5, kNoDetected, P::MainLayer}),
     };

@@ -19,7 +19,8 @@ bool g_propagatingSlider = false;
 
 }  // namespace
 
-PageGridView::PageGridView(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(this)) {
+PageGridView::PageGridView(QWidget* parent)
+    : QWidget(parent), m_layout(new QGridLayout(this)), m_pendingTimer(this) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(1);
     m_pendingTimer.setSingleShot(true);

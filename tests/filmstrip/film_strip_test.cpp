@@ -249,8 +249,8 @@ TEST_F(FilmStrip, PreviewPopsUpAboveAnotherItemAfterOneSecond) {
     EXPECT_FALSE(popup->isVisible()) << "the current item";
 
     moveTo(viewport, itemRect(1).center());
-    QTest::qWait(500);
-    EXPECT_FALSE(popup->isVisible());
+    // The popup waits a second over an item: it stays hidden for half of it.
+    EXPECT_TRUE(holdsFor([&] { return !popup->isVisible(); }, 500));
     moveTo(viewport, itemRect(1).center() + QPoint(3, 0));  // the same item: the wait goes on
     ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }, 1500));
     const QRect item = itemRect(1);
@@ -279,11 +279,13 @@ TEST_F(FilmStrip, VisibleRangeIsReportedOneSecondAfterScrolling) {
     EXPECT_LT(first.second, 10);
 
     QScrollBar* bar = list()->horizontalScrollBar();
+    // The range waits a second after each change: it stays as it was through half of it, and
+    // through most of the second that the next change restarts.
+    const auto unchanged = [&] { return files.filmstripRange() == first; };
     bar->setValue(10);
-    QTest::qWait(500);
+    EXPECT_TRUE(holdsFor(unchanged, 500));
     bar->setValue(12);
-    QTest::qWait(700);
-    EXPECT_EQ(files.filmstripRange(), first) << "each change restarts the wait";
+    EXPECT_TRUE(holdsFor(unchanged, 700)) << "each change restarts the wait";
     ASSERT_TRUE(waitUntil([&] { return files.filmstripRange().first == 12; }, 1000));
     EXPECT_EQ(files.filmstripRange().second - 12, first.second);
     EXPECT_TRUE(strip->isIndexVisible(12));

@@ -21,6 +21,7 @@
 
 namespace filmstrip_test {
 
+using test_support::holdsFor;
 using test_support::PoolLatch;
 using test_support::spin;
 using test_support::waitForTimers;

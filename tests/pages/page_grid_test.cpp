@@ -256,7 +256,8 @@ TEST(PageGridView, AWaitingQuickCorrectIsDroppedAfterTheTimeout) {
     const QList<SharedLmvImage>& docs = shown.docs;
     Recorder recorder(&page);
     press(page.pageItems().at(1)->button(QuickCorrectGreen), Qt::LeftButton, Qt::NoModifier);
-    QTest::qWait(PageGridView::kPendingQuickCorrectMs + 300);
+    // Until the request's time runs out and drops it.
+    ASSERT_TRUE(test_support::waitForTimers(&page, 2 * PageGridView::kPendingQuickCorrectMs));
     page.setCurrentImage(docs.at(1));
     EXPECT_EQ(recorder.events, QStringList({QStringLiteral("request 1")}));
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "../support/screen_shots.h"
 #include "AppStateManager.h"
 #include "WaitingSpinnerWidget.h"
 
@@ -144,7 +145,7 @@ TEST(Spinner, ScreenshotShowsTheBrightBarAndItsTrail) {
 
     QImage shot;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QTest::qWait(100);
+        ASSERT_TRUE(test_support::drawnOnScreen());
         shot = parent.screen()->grabWindow(parent.winId()).toImage();
     } else {
         shot = parent.grab().toImage();

@@ -60,7 +60,8 @@ TEST(AnalyticsUpload, NoConsentOrNoAddressMakesNoRequest) {
         uploader.uploadNow();
         EXPECT_FALSE(uploader.isUploading());
         EXPECT_TRUE(uploader.uploadNowBlocking(1000));
-        QTest::qWait(50);
+        // A pass that sends nothing reports no completion, neither at once nor a little later.
+        EXPECT_FALSE(complete.wait(50));
         EXPECT_EQ(complete.count(), 0);
     }
     EXPECT_TRUE(server.requests.isEmpty());
@@ -129,7 +130,8 @@ TEST(AnalyticsUpload, RefusedConnectionKeepsFilesAndAPassIsNotStartedTwice) {
     ASSERT_TRUE(uploader.isUploading());
     uploader.uploadNow();  // skipped: a pass runs
     ASSERT_TRUE(complete.wait(10000));
-    QTest::qWait(50);
+    // The skipped request adds no second pass: no other completion follows.
+    EXPECT_FALSE(complete.wait(50));
     EXPECT_EQ(complete.count(), 1);
     EXPECT_EQ(complete[0][1].toInt(), 1);
     EXPECT_TRUE(QFile::exists(dir.filePath("a.json")));

@@ -11,6 +11,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "ExecutorTask.h"
@@ -35,13 +37,51 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return true;
 }
 
+// Runs the event loop for `ms` and returns whether the condition held all along: for what must
+// not happen within a time the code sets (a delay that has not run out yet). The time is a
+// lower bound: a loaded machine makes it no shorter.
+inline bool holdsFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (!condition()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return condition();
+}
+
+// Runs the event loop until the sampled value has stayed the same for `quietMs`: for what settles
+// in steps whose end nothing announces (a tile drawn again, a correction queued behind another);
+// false if it still changes when the time is up.
+template <class Value, class Same = std::equal_to<Value>>
+bool waitUntilSteady(const std::function<Value()>& sample, int quietMs, Same same = Same(),
+                     int timeoutMs = 20000) {
+    QElapsedTimer total, steady;
+    total.start();
+    steady.start();
+    Value last = sample();
+    while (steady.elapsed() < quietMs) {
+        if (total.elapsed() > qint64(timeoutMs) * LMV_TEST_WAIT_SCALE) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+        Value now = sample();
+        if (!same(now, last)) steady.restart();
+        last = std::move(now);
+    }
+    return true;
+}
+
 // Runs the event loop until no single-shot timer of the object and its children is running: the
-// delayed work they stand for has run (or was dropped).
-inline bool waitForTimers(const QObject* object, int timeoutMs = 20000) {
+// delayed work they stand for has run (or was dropped). Timers of a longer interval than
+// `longestMs` are left to run.
+inline bool waitForTimers(const QObject* object, int timeoutMs = 20000,
+                          int longestMs = std::numeric_limits<int>::max()) {
     return waitUntil(
-        [object] {
+        [object, longestMs] {
             for (const QTimer* timer : object->findChildren<QTimer*>())
-                if (timer->isActive() && timer->isSingleShot()) return false;
+                if (timer->isActive() && timer->isSingleShot() && timer->interval() <= longestMs)
+                    return false;
             return true;
         },
         timeoutMs);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QGraphicsView>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,6 +73,7 @@ public:
     LMV_PART(QAction, actionSyncAll);
     LMV_PART(QAction, actionUserManual);
     LMV_PART(QPushButton, applyButton);
+    LMV_PART(QHBoxLayout, centreClearanceLayout);
     LMV_PART(QWidget, centralwidget);
     LMV_PART(QPushButton, devViewButton);
     LMV_PART(QPushButton, doubleViewButton);

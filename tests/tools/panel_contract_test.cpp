@@ -11,7 +11,7 @@
 namespace {
 
 std::unique_ptr<ParameterPanel> make(const PanelEntry& entry) {
-    return std::unique_ptr<ParameterPanel>(entry.make(nullptr, nullptr));
+    return std::unique_ptr<ParameterPanel>(entry.make(nullptr, nullptr, nullptr));
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ void expectPanelsAsGolden(const char* productId, const std::string& suffix) {
     Environment::setProductId(productId);
     for (const PanelEntry& entry : panelRegistry()) {
         SCOPED_TRACE(entry.name);
-        std::unique_ptr<ParameterPanel> panel(entry.make(nullptr, nullptr));
+        std::unique_ptr<ParameterPanel> panel(entry.make(nullptr, nullptr, nullptr));
         const std::string got = roundTrips(*panel) + sliderDefaults(*panel);
         expectGoldenText(LMV_TEST_DATA_DIR "/golden/panels", entry.name + suffix + ".txt", got);
     }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../support/event_waits.h"
 #include "ImageItem.h"
 #include "ItemClipper.h"
 #include "SplitView.h"
@@ -201,6 +202,7 @@ TEST(SplitViewSlider, TheDelayedSweepIsDroppedWithTheSlider) {
     view->setSplitRect(QRectF(0, 0, 1000, 800));
     click(view->slider());  // parked at -1: sweep right, return pending
     delete view;
-    QTest::qWait(2700);  // the pending return must find nothing to touch
-    SUCCEED();
+    // Past the 2.5 s after which the return would sweep back, it finds nothing to touch: the
+    // scene stays empty and nothing faults.
+    EXPECT_TRUE(test_support::holdsFor([&] { return scene.items().isEmpty(); }, 2700));
 }

@@ -154,3 +154,9 @@ void AicolorWidget::enableDevParams(bool on) {
 void AicolorWidget::updateVisibility() {
     setVisible(ui->toolHeaderWidget->getEnablerButton()->isChecked() || m_devParams);
 }
+
+void AicolorWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::developerControlsChanged, this,
+            &AicolorWidget::enableDevParams);
+    if (context.developerControls()) enableDevParams(true);
+}

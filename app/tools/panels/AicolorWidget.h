@@ -31,6 +31,10 @@ public slots:
     void enableDevParams(bool on);
     void updateVisibility();
 
+protected:
+    // Shows the developer controls while the context has them shown.
+    void followContext(PanelContext& context) override;
+
 private:
     void updateToLMVParams(const LMVParams* p, bool automatic);
     void setupChangedConnections();

@@ -360,3 +360,8 @@ void ColorWidget::setInputLooks(QList<LookGroup*> groups) {
     ui->lutComboBox->setModel(PanelWiring::lookTreeModel(groups, ui->lutComboBox));
     ui->lutCheckBox->setCheckable(!groups.isEmpty());
 }
+
+void ColorWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::developerControlsChanged, this, &ColorWidget::enableDevParams);
+    if (context.developerControls()) enableDevParams(true);
+}

@@ -41,6 +41,10 @@ public slots:
     void enableDevParams(bool on);
     void on_resetParamsButton_clicked();
 
+protected:
+    // Shows the developer controls while the context has them shown.
+    void followContext(PanelContext& context) override;
+
 private:
     void setupChangedConnections();
     void setupBindings();

@@ -171,3 +171,9 @@ void PreprocessWidget::preprocessRadioButtonToggled(bool) {
 void PreprocessWidget::evSpinboxChanged(double ev) {
     ui->evSlider->setValue(evSliderPosition(ev));
 }
+
+void PreprocessWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::developerControlsChanged, this,
+            &PreprocessWidget::enableDevParams);
+    if (context.developerControls()) enableDevParams(true);
+}

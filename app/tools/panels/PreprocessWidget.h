@@ -41,6 +41,10 @@ public slots:
     void preprocessRadioButtonToggled(bool on);
     void evSpinboxChanged(double ev);
 
+protected:
+    // Shows the developer controls while the context has them shown.
+    void followContext(PanelContext& context) override;
+
 private:
     void setupChangedConnections();
     void setupBindings();

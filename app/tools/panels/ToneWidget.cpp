@@ -307,3 +307,8 @@ void ToneWidget::on_resetParamsButton_clicked() {
     ui->toolHeaderWidget->getEnablerButton()->setChecked(wasOn);
     emit changed(false);
 }
+
+void ToneWidget::followContext(PanelContext& context) {
+    connect(&context, &PanelContext::developerControlsChanged, this, &ToneWidget::enableDevParams);
+    if (context.developerControls()) enableDevParams(true);
+}

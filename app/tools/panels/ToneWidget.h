@@ -30,6 +30,10 @@ public slots:
     void doDisableBASS();
     void on_resetParamsButton_clicked();
 
+protected:
+    // Shows the developer controls while the context has them shown.
+    void followContext(PanelContext& context) override;
+
 private:
     void setupChangedConnections();
     void setupBindings();

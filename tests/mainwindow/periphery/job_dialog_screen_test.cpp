@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../../support/screen_shots.h"
 #include "JobDialog.h"
 #include "periphery_support.h"
 
@@ -30,7 +31,7 @@ TEST(JobDialogScreen, TheDialogIsDrawnWithItsControls) {
     dialog.move(40, 40);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(300);
+    ASSERT_TRUE(test_support::drawnOnScreen());
 
     QImage shot;
     QRect where;

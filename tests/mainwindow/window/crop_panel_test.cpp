@@ -122,8 +122,11 @@ TEST_F(WindowTest, CropModeWorksAfterEveryViewSequence) {
     auto* ratios = panel->findChild<QComboBox*>(QStringLiteral("aspectRatioComboBox"));
     ASSERT_TRUE(showCrop && apply && ratios);
 
-    auto settle = [] {
-        for (int i = 0; i < 3; ++i) QTest::qWait(20);
+    // The queued steps of the window and those delayed for a moment have run.
+    auto settle = [&] {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitForTimers(window, 20000, 100));
+        QCoreApplication::processEvents();
     };
     auto show = [&](const SharedLmvImage& image) {
         files->setCurrentFileIndex(files->images().indexOf(image));

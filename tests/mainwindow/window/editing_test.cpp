@@ -7,6 +7,7 @@
 #include "ParameterPanel.h"
 #include "Preset.h"
 #include "QLMVParams.h"
+#include "Undo.h"
 #include "window_support.h"
 
 namespace {
@@ -37,6 +38,15 @@ public:
     int read = -1;
 };
 
+// The undo steps' clock, moved on by hand.
+struct FakeClock {
+    FakeClock() {
+        UndoClock::setSource([this] { return now; });
+    }
+    ~FakeClock() { UndoClock::setSource(nullptr); }
+    qint64 now = 1000000;
+};
+
 }  // namespace
 
 TEST_F(WindowTest, MovingEditsMergeIntoOneUndoStepAndTheReleaseIsItsOwn) {
@@ -50,19 +60,20 @@ TEST_F(WindowTest, MovingEditsMergeIntoOneUndoStepAndTheReleaseIsItsOwn) {
                      qOverload<bool>(&MainWindow::on_settingsChanged));
     QUndoStack* stack = image->undoStack();
     const int before = stack->count();
+    FakeClock clock;
     for (int v = 10; v <= 50; v += 10) {
         tone.move(v, true);
-        QTest::qWait(50);
+        clock.now += 50;
     }
     EXPECT_EQ(stack->count(), before + 1);
     EXPECT_EQ(image->preset()->params(0)->contrast, 50);
     tone.move(55, false);
     EXPECT_EQ(stack->count(), before + 2);
     // A pause longer than the merge window starts a new step even while moving.
-    QTest::qWait(800);
+    clock.now += kMergeWindowMs + 99;
     tone.move(60, true);
     tone.move(65, true);
-    QTest::qWait(800);
+    clock.now += kMergeWindowMs + 99;
     tone.move(70, true);
     EXPECT_EQ(stack->count(), before + 4);
     stack->undo();

@@ -120,7 +120,8 @@ TEST_F(WindowTest, ClosingEveryPhotographShowsThePanelsAsAFreshStartDoes) {
     PresetWidget* presets = ui->presetWidget;
     ASSERT_TRUE(presets);
     const QList<QWidget*> roots = {ui->left_toolbar, ui->right_toolbar, ui->top_toolbar, floating};
-    QTest::qWait(200);
+    // The fresh window as it stands once its queued set-up has run.
+    ASSERT_TRUE(waitUntilSteady<Shown>([&] { return shownIn(roots); }, 200));
     const Shown fresh = shownIn(roots);
     EXPECT_FALSE(presets->currentPreset());
     EXPECT_FALSE(presets->model()->basePreset());
@@ -150,7 +151,9 @@ TEST_F(WindowTest, ClosingEveryPhotographShowsThePanelsAsAFreshStartDoes) {
     exposure->setValue(40);
     emit exposure->editingFinished();
     ASSERT_TRUE(waitFor([&] { return image->preset()->params(0)->strength != exposureBefore; }));
-    QTest::qWait(300);
+    // Its correction has come before the photograph closes.
+    ASSERT_TRUE(waitUntilSteady<qint64>(
+        [&] { return image->image(LmvImage::LowResCorrected).cacheKey(); }, 300));
 
     DiscardWhenAsked discard;
     qApp->installEventFilter(&discard);
@@ -158,7 +161,8 @@ TEST_F(WindowTest, ClosingEveryPhotographShowsThePanelsAsAFreshStartDoes) {
     qApp->removeEventFilter(&discard);
     EXPECT_TRUE(discard.asked);
     ASSERT_TRUE(window->openFileManager()->images().isEmpty());
-    QTest::qWait(300);
+    // The bars come back to the fresh window's state; the comparison below names what does not.
+    waitFor([&] { return shownIn(roots) == fresh; }, 3000);
     const Shown closed = shownIn(roots);
     for (const auto& entry : fresh) {
         const auto found = closed.find(entry.first);

@@ -216,8 +216,9 @@ TEST_F(FaceWindowTest, SkinSmoothingChangesThePreviewInsideTheFaceAndUndoRestore
     // Settle, then switch the panel on with smoothing off.
     ui.toolHeaderWidget->getEnablerButton()->setChecked(true);
     if (ui.smoothCheckBox->isChecked()) ui.smoothCheckBox->click();
+    // The preview settles: its corrections for both changes have come.
     QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntilSteady<qint64>([&] { return corrected().cacheKey(); }, 300));
     QThreadPool::globalInstance()->waitForDone();
     const QImage before = corrected();
     const double scale = double(before.width()) / image->sizeFullRes().width();

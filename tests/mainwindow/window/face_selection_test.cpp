@@ -90,17 +90,21 @@ TEST_F(FaceWindowTest, FaceSelectionListsZoomsShowsControlPointsAndAddsAFaceByTw
     // A face added by clicking its two eyes in the view; Apply waits for the second.
     area->setDisplayMode(AbstractImageArea::SHOW_EDITED);
     area->setZoomMode(AbstractImageArea::ZOOM_FIT);
-    QTest::qWait(50);
     const QSize size = image->sizeFullRes();
+    const QPointF leftEye(size.width() - 90, 40), rightEye(size.width() - 50, 40);
+    ASSERT_TRUE(waitFor([&] {
+        const QRectF s = area->shownRegion();
+        return s.contains(leftEye) && s.contains(rightEye);
+    })) << "the view did not come back to the whole photograph";
     const int detected = model->faces().size();
     form.manuallyAddFaceButton->click();
     EXPECT_TRUE(model->isAddingFaces());
     const QCursor* cursor = QGuiApplication::overrideCursor();
     EXPECT_TRUE(cursor && cursor->shape() == Qt::CrossCursor);
     EXPECT_FALSE(form.okManuallyFaceAddButton->isEnabled());
-    clickOnPhoto(single, layer, QPointF(size.width() - 90, 40));
+    clickOnPhoto(single, layer, leftEye);
     EXPECT_FALSE(form.okManuallyFaceAddButton->isEnabled());
-    clickOnPhoto(single, layer, QPointF(size.width() - 50, 40));
+    clickOnPhoto(single, layer, rightEye);
     ASSERT_TRUE(form.okManuallyFaceAddButton->isEnabled())
         << "the eye clicks did not reach the faces";
     QTest::mouseClick(form.okManuallyFaceAddButton, Qt::LeftButton);

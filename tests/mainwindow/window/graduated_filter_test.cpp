@@ -94,7 +94,7 @@ TEST_F(WindowTest, GraduatedFilterPlacesTheCenterByClickPreviewsTheMaskAndUndoes
     sendMouse(size, QEvent::MouseButtonPress, grip, Qt::LeftButton);
     for (int step = 1; step <= 6; ++step) {
         sendMouse(size, QEvent::MouseMove, grip + QPoint(4 * step, 0), Qt::LeftButton);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
     }
     EXPECT_TRUE(waitFor([&] { return hasMask(area->editedItem()); }))
         << "no mask preview while dragging";

@@ -181,8 +181,9 @@ TEST_F(WindowTest, PagingOnBeforeAPageLoadedStartsTheNextAtOnce) {
     EXPECT_EQ(WindowParts(window)->pageGridView->shownImages(), QList<SharedLmvImage>({next}));
     ASSERT_TRUE(waitFor([&] { return left->loadStatus() == LmvImage::Synced; }, 60000));
     EXPECT_EQ(left->visibilityStatus(), LmvImage::Hidden);
-    QTest::qWait(200);
-    EXPECT_EQ(loadedPages.size(), 2) << "the page left settled as a page";
+    // The page left, loaded after all, is not reported as a page shown, then or a moment later.
+    EXPECT_TRUE(holdsFor([&] { return loadedPages.size() == 2; }, 200))
+        << "the page left settled as a page";
 
     // Coming back shows it loaded, as any preloaded photograph.
     files->setCurrentFileIndex(25);
@@ -270,7 +271,8 @@ TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOn
             return loader->numPendingLoads() == 0 && images.at(1)->loadStatus() == LmvImage::Synced;
         },
         60000));
-    QTest::qWait(300);
+    // Nothing is read after that: no load starts again, the unreadable file's neither.
+    EXPECT_TRUE(holdsFor([&] { return loader->numPendingLoads() == 0; }, 300));
     EXPECT_EQ(loader->numPendingLoads(), 0);
     EXPECT_EQ(images.at(2)->loadStatus(), LmvImage::LoadFailed);
     QList<SharedLmvImage> cached = loader->imagesInCache();
@@ -301,7 +303,9 @@ TEST_F(WindowTest, AJobPreparesItsPhotographsAtOnceAndSavesAllButTheUnreadableOn
             return true;
         },
         60000));
-    QTest::qWait(300);
+    // No other file follows the five, the unreadable photograph's neither.
+    EXPECT_TRUE(holdsFor(
+        [&] { return QDir(dir.filePath("out")).entryList(QDir::Files).size() <= 5; }, 300));
     EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files).size(), 5)
         << QDir(dir.filePath("out")).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("out/broken.jpg")));

@@ -19,7 +19,6 @@
 #include "DetailsWidget.h"
 #include "Environment.h"
 #include "GenericToolWidget.h"
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PanelRegistry.h"
 #include "Preset.h"
@@ -92,9 +91,10 @@ protected:
                     return true;
             return false;
         });
-        // Let a correction already queued behind this one finish too.
-        QTest::qWait(300);
-        return done && waitFor([&] { return image->loadStatus() == LmvImage::Synced; });
+        // A correction already queued behind this one finishes too: the picture is renewed no
+        // more.
+        return done && waitUntilSteady<int>([&] { return renewed.count(); }, 300) &&
+               waitFor([&] { return image->loadStatus() == LmvImage::Synced; });
     }
     // The case's slider in the window in edit mode on the sample photograph, shown, enabled and
     // corrected; fatal failures leave `slider` null.
@@ -129,7 +129,7 @@ protected:
             QCoreApplication::processEvents();
             // What the preparation stored is corrected before the drag starts.
             if (undo->count() != steps) ASSERT_TRUE(waitFor([&] { return !renewed.isEmpty(); }));
-            QTest::qWait(300);
+            ASSERT_TRUE(waitUntilSteady<int>([&] { return renewed.count(); }, 300));
         } else if (!slider->isEnabled()) {
             // A click on the switched-off slider switches its panel and row on.
             ASSERT_TRUE(correctedAfter(image, [&] {
@@ -181,7 +181,7 @@ TEST_P(PanelSliderTest, ADragIsOneUndoStepThatUndoTakesBack) {
     const int direction = x0 > slider->width() / 2 ? -1 : 1;
     ASSERT_TRUE(correctedAfter(image, [&] {
         QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x0, y));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         int x = x0;
         // The steps follow each other within the undo stack's merge window even on a busy
         // machine: their queued reports are handled together.
@@ -222,7 +222,7 @@ TEST_P(PanelClickTest, AClickOffTheHandleAndTheDragAfterItAreOneUndoStep) {
     int x = x0 + direction * slider->width() / 4;
     ASSERT_TRUE(correctedAfter(image, [&] {
         QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         for (int i = 0; i < 4; ++i) {
             x += direction * 6;
             sendMove(slider, x, y);
@@ -367,8 +367,8 @@ TEST_F(WindowTest, ThePanelsShowTheDetectorsVerdictsAfterACorrection) {
 TEST_F(WindowTest, EveryRegisteredPanelStandsInItsPlaceAndIsWalkedInReadOrder) {
     LMVMainWindow* window = makeWindow({});
     WindowParts form(window);
-    // The form's own list of the panels it made, in the order the window walks them.
-    const QList<ParameterPanel*>& walked = window->form()->parameterPanels;
+    // The window's list of the panels it holds, in the order it walks them.
+    const QList<ParameterPanel*>& walked = window->parameterPanels();
     const std::map<PanelPlace::Tab, QWidget*> places = {
         {PanelPlace::RightBar, form->right_toolbar},
         {PanelPlace::EditTab, form->scrollAreaWidgetContentsEdit},

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "window_support.h"
@@ -125,8 +124,14 @@ TEST_F(WindowTest, ModesAndBarsAreStoredAndRestored) {
         ui->modeButtonEdit->click();
         EXPECT_FALSE(QSettings().value("SimpleMode").toBool());
         EXPECT_TRUE(ui->syncButton->isVisibleTo(window));
-        EXPECT_EQ(window->form()->centreClearanceLeft->sizeHint().width(), 100);
-        EXPECT_EQ(window->form()->centreClearanceRight->sizeHint().width(), 100);
+        // The clearance at either side of the centre column.
+        QHBoxLayout* clearance = ui->centreClearanceLayout;
+        ASSERT_TRUE(clearance);
+        for (QLayoutItem* side :
+             {clearance->itemAt(0), clearance->itemAt(clearance->count() - 1)}) {
+            ASSERT_TRUE(side && side->spacerItem());
+            EXPECT_EQ(side->sizeHint().width(), 100);
+        }
         destroyWindow();
     }
     EXPECT_FALSE(QSettings().value("WindowGemetry").toByteArray().isEmpty());

@@ -132,17 +132,13 @@ protected:
             ->grabWindow(window->winId(), at.x(), at.y(), tile.width(), tile.height())
             .toImage();
     }
-    // Waits until the tile on screen stops changing and returns it.
+    // Waits until the tile on screen has stopped changing for a second and returns it.
     static QImage settledTile(FilmStripWidget* strip, int row = 0) {
-        QImage last = shownTile(strip, row);
-        QElapsedTimer settling;
-        settling.start();
-        for (int settled = 0; settled < 4 && settling.elapsed() < 20000;) {
-            QTest::qWait(250);
-            const QImage now = shownTile(strip, row);
-            settled = !now.isNull() && difference(now, last) < 0.2 ? settled + 1 : 0;
-            last = now;
-        }
+        QImage last;
+        waitUntilSteady<QImage>([&] { return last = shownTile(strip, row); }, 1000,
+                                [](const QImage& a, const QImage& b) {
+                                    return !a.isNull() && !b.isNull() && difference(a, b) < 0.2;
+                                });
         return last;
     }
     QImage filmStripThumbnail() const {
@@ -289,15 +285,9 @@ TEST_F(RawEditorFromWindow, ACancelledEditorLeavesTheFilmStripShowingTheDocument
     ASSERT_TRUE(image);
     ASSERT_TRUE(waitFor([&] { return !filmStripThumbnail().isNull(); }));
     // The tile settles once the corrected picture has replaced the uncorrected one.
-    double documentLight = lightness(filmStripThumbnail());
-    QElapsedTimer settling;
-    settling.start();
-    for (int settled = 0; settled < 3 && settling.elapsed() < 20000;) {
-        QTest::qWait(250);
-        const double now = lightness(filmStripThumbnail());
-        settled = std::fabs(now - documentLight) < 0.5 ? settled + 1 : 0;
-        documentLight = now;
-    }
+    double documentLight = 0;
+    waitUntilSteady<double>([&] { return documentLight = lightness(filmStripThumbnail()); }, 750,
+                            [](double a, double b) { return std::fabs(a - b) < 0.5; });
     QPushButton* reprocess = shownReprocessButton();
     ASSERT_NE(reprocess, nullptr);
     reprocess->click();

@@ -91,8 +91,8 @@ protected:
         });
         timer.start(20);
         run();
-        QTest::qWait(200);
-        EXPECT_FALSE(shown);
+        // A question asked after `run` returns would come within a moment.
+        EXPECT_TRUE(holdsFor([&] { return !shown; }, 200));
     }
 };
 

@@ -27,6 +27,9 @@
 #include "PresetManager.h"
 #include "Startup.h"
 
+using test_support::holdsFor;
+using test_support::waitForTimers;
+using test_support::waitUntilSteady;
 using test_support::WindowParts;
 
 // Readable failure messages for Qt texts.
@@ -143,7 +146,8 @@ protected:
             std::make_unique<LMVMainWindow>(nullptr, nullptr, startupOptions(files), nullptr);
         return m_window.get();
     }
-    // As start-up does after the event loop: unload, wait for the pool, destroy.
+    // As start-up does after the event loop: unload, wait for the pool, destroy; then wait for
+    // what the last events started, so that nothing runs on past the test.
     void destroyWindow() {
         if (!m_window) return;
         m_window->cancelPreloading();
@@ -151,6 +155,7 @@ protected:
         QApplication::processEvents();
         m_window.reset();
         QApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
     }
     bool waitForShown(const SharedLmvImage& image) {
         return waitFor([&] {

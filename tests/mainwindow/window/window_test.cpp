@@ -447,8 +447,9 @@ TEST_F(WindowTest, TabFoldsThePanelsOnlyInEditModeAndArrowsNeedTheGridsFocus) {
 
     ui->zoomIcon->setFocus();
     QTest::keyClick(ui->zoomIcon, Qt::Key_Right);
-    QTest::qWait(200);
-    EXPECT_EQ(window->openFileManager()->currentFileIndex(), 0);
+    // Outside the page grid the arrow moves to no other photograph, now or as the grid's arrow
+    // does a moment later.
+    EXPECT_TRUE(holdsFor([&] { return window->openFileManager()->currentFileIndex() == 0; }, 200));
     ui->pageGridView->setFocus();
     QTest::keyClick(ui->pageGridView, Qt::Key_Right);
     EXPECT_TRUE(waitFor([&] { return window->openFileManager()->currentFileIndex() == 1; }, 3000));

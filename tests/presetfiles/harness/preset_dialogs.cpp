@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../../support/screen_shots.h"
 #include "MessageBoxDialog.h"
 #include "PresetManager.h"
 #include "SaveToolPresetDialog.h"
@@ -18,7 +19,7 @@ namespace {
 QString g_folder;
 
 void shoot(QWidget* widget, const QString& name) {
-    QTest::qWait(200);
+    test_support::drawnOnScreen();
     widget->grab().save(g_folder + "/" + name + ".png");
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(g_folder + "/" + name + "-screen.png");

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "../../support/screen_shots.h"
 #include "Environment.h"
 #include "NameDialog.h"
 #include "Preset.h"
@@ -29,7 +30,7 @@ namespace {
 QString g_folder;
 
 void shoot(const QString& name) {
-    QTest::qWait(300);
+    test_support::drawnOnScreen();
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  g_folder + "/" + name + ".png"});
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "../../support/screen_shots.h"
 #include "AboutDialog.h"
 #include "Environment.h"
 #include "MessageBoxDialog.h"
@@ -21,7 +22,7 @@ QString g_folder;
 
 void shoot(QWidget* widget, const QString& name) {
     widget->show();
-    QTest::qWait(300);
+    test_support::drawnOnScreen();
     widget->grab().save(g_folder + "/" + name + ".png");
     widget->hide();
 }
