@@ -45,6 +45,10 @@ TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
          [](LMVParams& p, int v) { p.fbEyeEnlargeOn = true, p.fbEyeEnlarge = v; }},
         {"lip sharpening", false, true, false, true,
          [](LMVParams& p, int v) { p.fbLipSharpOn = true, p.fbLipSharp = v; }},
+        {"catchlights", false, true, false, false,
+         [](LMVParams& p, int v) { p.fbCatchlightOn = true, p.fbCatchlight = v; }},
+        {"depth and volume", true, false, false, false,
+         [](LMVParams& p, int v) { p.fbDepthVolumeOn = true, p.fbDepthVolume = v; }},
     };
     const face_roads::Portrait& portrait = face_roads::portraits()[size_t(GetParam())];
     const cv::Mat bgr = face_roads::portraitPicture(portrait);
