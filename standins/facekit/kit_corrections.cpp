@@ -549,7 +549,7 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
         rgb(box).convertTo(room, CV_32FC3, -1.0, double(white));
         room = cv::max(room, 0.0);
         cv::Mat glowWeight, spotWeight;
-        glow(box).convertTo(glowWeight, CV_32F, 0.06 * amount / 255.0);
+        glow(box).convertTo(glowWeight, CV_32F, 0.1 * amount / 255.0);
         spot(box).convertTo(spotWeight, CV_32F, 0.85 * amount / 255.0);
         // Where the change ends (the lift round the light below 2.5 levels) and four pixels in,
         // no step between neighbours grows by more than 5 levels beyond the picture's steps
