@@ -3,6 +3,7 @@
 // ramps inside the face-mesh regions.
 #include "depth_volume.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,21 @@ cv::Mat distanceOf(const cv::Mat& mask, double* largest) {
 // Depth at which a ramp over a largest inner distance M reaches its top: round(M / s), at least 1.
 double rampDepth(double M, double s) {
     return std::max(1.0, std::round(M / s));
+}
+
+// The light map back to 1 over a soft rim inside the skin mask's edge rather than cut at it:
+// the outer oval's shading is strongest at the face's edge, and where the mask ends on skin
+// or a smooth background a cut would leave a visible step. Nothing beyond the mask changes.
+void fadeOutAtSkinEdge(cv::Mat& light, const cv::Mat& skin) {
+    const float sigma = std::max(1.5f, float(std::max(skin.cols, skin.rows)) / 150.0f);
+    const int rim = 2 * int(std::ceil(2.0f * sigma)) + 1;
+    cv::Mat inner;
+    cv::erode(skin > 0, inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(rim, rim)));
+    cv::Mat weight;
+    inner.convertTo(weight, CV_32F, 1.0 / 255.0);
+    cv::GaussianBlur(weight, weight, cv::Size(), double(sigma));
+    weight.setTo(0.0f, skin == 0);
+    light = (light - 1.0f).mul(weight) + 1.0f;
 }
 
 }  // namespace
@@ -172,7 +188,7 @@ cv::Mat depthVolumeLightMap(const cv::Mat& skinMask, const std::vector<Vertice>&
     combine_lightmaps(light, topLight);
     if (profiler) profiler->clockTick("DV 6");
 
-    light.setTo(1.0f, skin == 0);
+    fadeOutAtSkinEdge(light, skin);
     if (profiler) profiler->clockTick("DV 7");
     if (masks) {
         masks->regions = regions;

@@ -321,6 +321,95 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     blend(rgb, target, lips, 1.0f);
 }
 
+cv::Rect grown(const cv::Rect& r, int by) {
+    return cv::Rect(r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by);
+}
+
+// The lightness below which the given share of the pixels under the mask lie.
+float lightestOf(const cv::Mat& rgb, const cv::Mat& mask, float share) {
+    std::vector<uint8_t> values;
+    for (int y = 0; y < rgb.rows; ++y)
+        for (int x = 0; x < rgb.cols; ++x)
+            if (mask.at<uint8_t>(y, x)) {
+                const cv::Vec3b& p = rgb.at<cv::Vec3b>(y, x);
+                values.push_back(uint8_t(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2] + 0.5f));
+            }
+    if (values.empty()) return 0;
+    const auto at = values.begin() + long(float(values.size() - 1) * share);
+    std::nth_element(values.begin(), at, values.end());
+    return float(*at);
+}
+
+// Per channel, the lift `weight` x `room` (levels).
+cv::Mat liftOf(const cv::Mat& weight, const cv::Mat& room) {
+    cv::Mat w3, lift;
+    cv::merge(std::vector<cv::Mat>{weight, weight, weight}, w3);
+    cv::multiply(w3, room, lift);
+    return lift;
+}
+
+cv::Mat largestChannel(const cv::Mat& m) {
+    std::vector<cv::Mat> c;
+    cv::split(m, c);
+    cv::Mat most = cv::max(c[0], c[1]);
+    return cv::max(most, c[2]);
+}
+
+// The weights `w` where a lift of `room` levels by them adds no more than `most` levels to the
+// step between neighbours beyond the largest step the picture `rgb` (float, any channel) has
+// within two pixels of them, where `reach` (the distance from the edge of what changes) is up
+// to `within`; beyond, they come back to `w` within a pixel or two.
+cv::Mat limitedRise(const cv::Mat& w, const cv::Mat& reach, float within, const cv::Mat& rgb,
+                    float room, float most) {
+    cv::Mat steps = cv::Mat::zeros(rgb.size(), CV_32FC3), nearby;
+    auto stepOf = [&](int y, int x, int ny, int nx, int c) {
+        return std::fabs(rgb.at<cv::Vec3f>(y, x)[c] - rgb.at<cv::Vec3f>(ny, nx)[c]);
+    };
+    for (int y = 0; y < rgb.rows; ++y)
+        for (int x = 0; x < rgb.cols; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float& s = steps.at<cv::Vec3f>(y, x)[c];
+                if (x + 1 < rgb.cols) s = std::max(s, stepOf(y, x, y, x + 1, c));
+                if (y + 1 < rgb.rows) s = std::max(s, stepOf(y, x, y + 1, x, c));
+            }
+    cv::dilate(steps, nearby, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    // The largest weights below `w` that rise no faster (two passes of a chamfer).
+    cv::Mat env = w.clone();
+    auto relax = [&](int y, int x, int ny, int nx, float length) {
+        if (ny < 0 || nx < 0 || ny >= env.rows || nx >= env.cols) return;
+        float spare = 1e30f;  // in the channel with the least
+        for (int c = 0; c < 3; ++c)
+            spare = std::min(
+                spare, std::min(nearby.at<cv::Vec3f>(y, x)[c], nearby.at<cv::Vec3f>(ny, nx)[c]) -
+                           stepOf(y, x, ny, nx, c));
+        const float step = length * (most + std::max(0.0f, spare)) / room;
+        float& v = env.at<float>(y, x);
+        v = std::min(v, env.at<float>(ny, nx) + step);
+    };
+    const float diagonal = 1.4142f;
+    for (int y = 0; y < env.rows; ++y)
+        for (int x = 0; x < env.cols; ++x) {
+            relax(y, x, y, x - 1, 1);
+            relax(y, x, y - 1, x, 1);
+            relax(y, x, y - 1, x - 1, diagonal);
+            relax(y, x, y - 1, x + 1, diagonal);
+        }
+    for (int y = env.rows - 1; y >= 0; --y)
+        for (int x = env.cols - 1; x >= 0; --x) {
+            relax(y, x, y, x + 1, 1);
+            relax(y, x, y + 1, x, 1);
+            relax(y, x, y + 1, x + 1, diagonal);
+            relax(y, x, y + 1, x - 1, diagonal);
+        }
+    cv::Mat out(w.size(), CV_32F);
+    for (int y = 0; y < w.rows; ++y)
+        for (int x = 0; x < w.cols; ++x)
+            out.at<float>(y, x) =
+                std::min(w.at<float>(y, x),
+                         env.at<float>(y, x) + std::max(0.0f, reach.at<float>(y, x) - within));
+    return out;
+}
+
 // Catchlights: a soft light in the upper half of each iris, its shape by the mode, and the iris
 // inside the eye's opening lifted a little round it, as a light's reflection does.
 // The iris of the eye whose opening is given, as the picture shows it: along the band of the
@@ -394,13 +483,13 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
         // upper iris' point where a light from above and to the side would show.
         auto drawLight = [&](int s, float down) {
             cv::Mat light = cv::Mat::zeros(rgb.size(), CV_8UC1);
-            const cv::Point at(int(std::lround(c.x - 0.35f * r)),
-                               int(std::lround(c.y - 0.4f * r + down)));
+            const cv::Point at(int(std::lround(c.x - 0.25f * r)),
+                               int(std::lround(c.y - 0.3f * r + down)));
             switch (mode) {
                 case 2:  // ring light: an arc over the pupil
                     cv::ellipse(light,
                                 cv::Point(int(std::lround(c.x)), int(std::lround(c.y + down))),
-                                cv::Size(int(0.55f * r), int(0.55f * r)), 0, 215, 325,
+                                cv::Size(int(0.45f * r), int(0.45f * r)), 0, 215, 325,
                                 cv::Scalar(255), std::max(1, s / 2));
                     break;
                 case 3:  // softbox
@@ -411,7 +500,7 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
                 case 4:  // beauty dish: a disc right above the pupil
                     cv::circle(
                         light,
-                        cv::Point(int(std::lround(c.x)), int(std::lround(c.y - 0.45f * r + down))),
+                        cv::Point(int(std::lround(c.x)), int(std::lround(c.y - 0.4f * r + down))),
                         s, cv::Scalar(255), -1);
                     break;
                 case 5:  // outdoors: a window of four panes
@@ -438,7 +527,7 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
         cv::Mat light;
         double bestShare = -1;
         for (int s = largest; s >= 1 && bestShare < 0.9; --s)
-            for (float down = 0; down <= 0.3f * r; down += 1) {
+            for (float down = 0; down <= 0.15f * r; down += 1) {
                 cv::Mat drawn = drawLight(s, down);
                 const int all = cv::countNonZero(drawn);
                 if (all == 0) break;
@@ -448,14 +537,44 @@ void catchlights(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh, float amoun
             }
         if (light.empty()) continue;
         cv::bitwise_and(light, within, light);
-        // A slight lift of the iris round the light, fading in from the iris' edge.
-        cv::Mat lift = soften(within, 0.15 * r);
-        cv::min(lift, iris, lift);
-        cv::Mat glow = soften(light, std::max(0.5, 0.1 * largest));
+        // Both lift the iris towards the white of this eye (the lightest fiftieth of its opening)
+        // and no further: a slight lift round the light, fading in from the iris' edge, and the
+        // light itself, soft over a tenth of the iris.
+        const float white = std::min(250.0f, lightestOf(rgb, openings[eye], 0.98f));
+        cv::Mat glow = soften(within, 0.15 * r), spot = soften(light, std::max(0.7, 0.12 * r));
         cv::min(glow, iris, glow);
-        const cv::Mat white(rgb.size(), CV_8UC3, cv::Scalar::all(250));
-        blend(rgb, white, lift, 0.06f * amount);
-        blend(rgb, white, glow, 0.85f * amount);
+        cv::min(spot, iris, spot);
+        const cv::Rect box = grown(cv::boundingRect(iris), 6) & cv::Rect(0, 0, rgb.cols, rgb.rows);
+        cv::Mat room;  // per channel, how far each pixel is from the white
+        rgb(box).convertTo(room, CV_32FC3, -1.0, double(white));
+        room = cv::max(room, 0.0);
+        cv::Mat glowWeight, spotWeight;
+        glow(box).convertTo(glowWeight, CV_32F, 0.1 * amount / 255.0);
+        spot(box).convertTo(spotWeight, CV_32F, 0.85 * amount / 255.0);
+        // Where the change ends (the lift round the light below 2.5 levels) and four pixels in,
+        // no step between neighbours grows by more than 5 levels beyond the picture's steps
+        // near it: the light and the lift round it rise no faster than that. Further in, the
+        // light's middle may stand out of the iris as a reflection does.
+        cv::Mat inside = largestChannel(liftOf(glowWeight, room)) >= 2.5f, reach;
+        cv::distanceTransform(inside, reach, cv::DIST_C, 3, CV_32F);
+        double roomMost = 0;
+        cv::minMaxLoc(largestChannel(room), nullptr, &roomMost, nullptr, nullptr, iris(box));
+        cv::Mat picture;
+        rgb(box).convertTo(picture, CV_32FC3);
+        const cv::Mat weight = limitedRise(glowWeight + spotWeight, reach, 4.0f, picture,
+                                           float(std::max(1.0, roomMost)), 5.0f);
+        for (int y = 0; y < box.height; ++y) {
+            uint8_t* p = rgb.ptr<uint8_t>(box.y + y) + 3 * box.x;
+            const float* w = weight.ptr<float>(y);
+            for (int x = 0; x < box.width; ++x) {
+                if (w[x] <= 0) continue;
+                const float a = std::min(1.0f, w[x]);
+                for (int c = 0; c < 3; ++c)
+                    if (p[3 * x + c] < white)
+                        p[3 * x + c] =
+                            cv::saturate_cast<uint8_t>(p[3 * x + c] + a * (white - p[3 * x + c]));
+            }
+        }
     }
 }
 

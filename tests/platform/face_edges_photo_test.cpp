@@ -32,9 +32,9 @@ int lightSpecks(const cv::Mat& before, const cv::Mat& after) {
     return cv::countNonZero(over > 8);
 }
 
-class FaceEdgesPhoto : public ::testing::TestWithParam<int> {};
-
-TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
+// The local controls at 50 and 100 on each road that offers them, on the portrait `bgr` (one
+// face) named `name`.
+void checkLocalEdges(const cv::Mat& bgr, const std::string& name) {
     Environment::setBinDirectory(QString::fromStdString(loaded_fixtures::libDir()));
     const EdgeCase cases[] = {
         {"dark circles", true, true, false, false,
@@ -45,20 +45,20 @@ TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
          [](LMVParams& p, int v) { p.fbEyeEnlargeOn = true, p.fbEyeEnlarge = v; }},
         {"lip sharpening", false, true, false, true,
          [](LMVParams& p, int v) { p.fbLipSharpOn = true, p.fbLipSharp = v; }},
+        {"catchlights", false, true, false, false,
+         [](LMVParams& p, int v) { p.fbCatchlightOn = true, p.fbCatchlight = v; }},
+        {"depth and volume", true, false, false, false,
+         [](LMVParams& p, int v) { p.fbDepthVolumeOn = true, p.fbDepthVolume = v; }},
     };
-    const face_roads::Portrait& portrait = face_roads::portraits()[size_t(GetParam())];
-    const cv::Mat bgr = face_roads::portraitPicture(portrait);
-    ASSERT_FALSE(bgr.empty()) << portrait.path;
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     face_roads::Faces faces;
     ASSERT_TRUE(face_roads::findFaces(rgb, faces));
-    ASSERT_EQ(faces.count, 1) << portrait.path;
+    ASSERT_EQ(faces.count, 1) << name;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.path().toStdString() + "/portrait.png";
     ASSERT_TRUE(cv::imwrite(path, bgr));
-
     for (bool road : {false, true}) {
         const cv::Mat plain = face_roads::corrected(path, faces, road, nullptr);
         ASSERT_FALSE(plain.empty());
@@ -89,8 +89,7 @@ TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
                 const int outside = cv::countNonZero((grey > 0) & beyond);
                 const int specks = lightSpecks(plain, after);
                 const std::string what = std::string(c.name) + (road ? " Retouching 2.0" : " kit") +
-                                         " at " + std::to_string(level) + " on " +
-                                         face_roads::shortName(portrait);
+                                         " at " + std::to_string(level) + " on " + name;
                 std::printf(
                     "%-44s changed %6d px  largest new edge step %5.1f at %d, %d (%d "
                     "over 8)  light specks %d  beyond the face %d px\n",
@@ -107,6 +106,26 @@ TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
             }
         }
     }
+}
+
+class FaceEdgesPhoto : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaceEdgesPhoto, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
+    const face_roads::Portrait& portrait = face_roads::portraits()[size_t(GetParam())];
+    const cv::Mat bgr = face_roads::portraitPicture(portrait);
+    ASSERT_FALSE(bgr.empty()) << portrait.path;
+    checkLocalEdges(bgr, face_roads::shortName(portrait));
+}
+
+// A smiling face with glasses, from a group photograph: the eyes narrowed behind the lenses,
+// their glints on the glass over the irises.
+TEST(FaceEdgesGlasses, LocalControlsLeaveNoHardEdgeAndWarpsKeepTheBackground) {
+    const char photo[] = "/usr/share/doc/libdlib19.1/examples/faces/2008_002506.jpg";
+    const cv::Mat group = cv::imread(photo);
+    ASSERT_FALSE(group.empty()) << photo;
+    cv::Mat bgr;
+    cv::resize(group(cv::Rect(300, 30, 200, 220)), bgr, cv::Size(), 3.0, 3.0, cv::INTER_CUBIC);
+    checkLocalEdges(bgr, "the face with glasses");
 }
 
 INSTANTIATE_TEST_SUITE_P(Portraits, FaceEdgesPhoto,

@@ -146,7 +146,8 @@ struct Control {
     // Below the general bars on these clear-skinned portraits: the least mean change in the face
     // (blemish and shine find few spots to remove: PaintedSpotsAndShineAreMostlyRemoved shows
     // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
-    // light eyes; catchlights, a fifth of the iris across).
+    // light eyes; catchlights, a fifth of the iris across, whose soft edge leaves only their
+    // middle 8 levels up in the crowd portrait's irises of a few pixels).
     double leastMean = 0.5, leastShare = 0.003;
     // The least share of the changed pixels in the control's region, at 100.
     double leastInRegion = 0.8;
@@ -209,7 +210,7 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          0.5, 0.003, 0.95},
         {"catchlights", false, true, true,
          [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes", nullptr,
-         false, 0.5, 0.001},
+         false, 0.5, 0.0007},
         {"skin toning", false, true, false, toneFaceOnly, "skin"},
         {"blush", false, true, false,
          [](LMVParams& p) { p.fbBlushOn = true, p.fbBlush = 100, p.colorBlush = 0xffe05060; },
