@@ -24,6 +24,11 @@ inline int index(float v, int last) {
 // Blue above green by up to this much can pass the blue test (64 / 255 is above its 0.2).
 constexpr int kBlueExcessLimit = 64;
 
+// The pixels of a skin pass; pixelStep and rowStride in samples.
+struct SkinRegion {
+    int32_t rows, columns, pixelStep, rowStride;
+};
+
 struct SkinTables8 {
     float bb[256];
     float bc[104];
@@ -179,64 +184,83 @@ void SkinTonePixelPlain8(uint8_t r, uint8_t* g, uint8_t* b, float strength) {
     adjust<uint8_t>(r, g, b, t.bb[r], t.bc, 103, t.bd, 101, strength, 255);
 }
 
-void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
-                       int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
-    if (!red || !green || !blue) return;
-    const SkinTables8& t = tables8();
-    withPixelStep(pixelStep, [&](auto step) {
-        for (int32_t y = 0; y < rows; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-            const uint8_t* r = red + row;
-            uint8_t* g = green + row;
-            uint8_t* b = blue + row;
-            for (int32_t x = 0; x < columns; ++x) {
-                const ptrdiff_t at = x * step;
-                const int32_t R = r[at];
-                if (R < 129) continue;
-                const int32_t G = g[at];
-                const int32_t low = t.greenLow[R];
-                if (G < low || G > t.greenHigh[R]) continue;
-                // The rule of adjust with its quotients read from the tables.
-                const int32_t B = b[at];
-                float o = 1.0f;
-                if (B > G) {
-                    if (B - G >= kBlueExcessLimit) continue;
-                    o = t.blueWeight[R - G][B - G];
-                    if (o < 0.0f) continue;
-                }
-                const float v = o * t.bb[R] * t.shade[t.shadeStart[R] + G - low] * strength;
-                g[at] = static_cast<uint8_t>(
-                    toLevel(v * t.targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
-                b[at] = static_cast<uint8_t>(
-                    toLevel(v * t.targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
-            }
-        }
-    });
-}
-
 void SkinTonePixelPlain16(uint16_t r, uint16_t* g, uint16_t* b, float strength) {
     const SkinTables16& t = tables16();
     if (r <= 32768) return;
     adjust<uint16_t>(r, g, b, t.red[r], t.blue, 99, tables8().bd, 100, strength, 65535);
 }
 
-void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
-                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
+namespace {
+
+// Where a red level's skin-like greens lie: above the red floor, within greenLow..greenHigh.
+struct SkinCandidates8 {
+    const SkinTables8& t;
+    static constexpr int32_t kRedFloor = 128;
+    bool green(int32_t R, int32_t G) const { return G >= t.greenLow[R] && G <= t.greenHigh[R]; }
+};
+
+struct SkinCandidates16 {
+    const SkinTables16& t;
+    static constexpr int32_t kRedFloor = 32768;
+    bool green(int32_t R, int32_t G) const {
+        return G >= t.greenLow[R - 32769] && G <= t.greenHigh[R - 32769];
+    }
+};
+
+// Calls rule(R, G, green, blue) for every pixel whose red and green make it a skin candidate.
+template <typename Sample, typename Candidates, typename Rule>
+void forSkinCandidates(const Sample* red, Sample* green, Sample* blue, const SkinRegion& region,
+                       const Candidates& candidates, Rule rule) {
     if (!red || !green || !blue) return;
-    const SkinTables16& t = tables16();
-    const float* ratioTable = tables8().bd;
-    withPixelStep(pixelStep, [&](auto step) {
-        for (int32_t y = 0; y < rows; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-            for (int32_t x = 0; x < columns; ++x) {
-                const ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * step;
-                const int32_t R = red[at];
-                if (R <= 32768) continue;
-                const int32_t G = green[at];
-                if (G < t.greenLow[R - 32769] || G > t.greenHigh[R - 32769]) continue;
-                adjust<uint16_t>(R, green + at, blue + at, t.red[R], t.blue, 99, ratioTable, 100,
-                                 strength, 65535);
+    withPixelStep(region.pixelStep, [&](auto step) {
+        for (int32_t y = 0; y < region.rows; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * region.rowStride;
+            const Sample* r = red + row;
+            Sample* g = green + row;
+            Sample* b = blue + row;
+            for (int32_t x = 0; x < region.columns; ++x) {
+                const ptrdiff_t at = x * step;
+                const int32_t R = r[at];
+                if (R <= Candidates::kRedFloor) continue;
+                const int32_t G = g[at];
+                if (!candidates.green(R, G)) continue;
+                rule(R, G, g + at, b + at);
             }
         }
     });
+}
+
+}  // namespace
+
+void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
+                       int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
+    const SkinTables8& t = tables8();
+    forSkinCandidates(red, green, blue, {rows, columns, pixelStep, rowStride}, SkinCandidates8{t},
+                      [&](int32_t R, int32_t G, uint8_t* g, uint8_t* b) {
+                          // The rule of adjust with its quotients read from the tables.
+                          const int32_t B = *b;
+                          float o = 1.0f;
+                          if (B > G) {
+                              if (B - G >= kBlueExcessLimit) return;
+                              o = t.blueWeight[R - G][B - G];
+                              if (o < 0.0f) return;
+                          }
+                          const float v =
+                              o * t.bb[R] * t.shade[t.shadeStart[R] + G - t.greenLow[R]] * strength;
+                          *g = static_cast<uint8_t>(toLevel(
+                              v * t.targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
+                          *b = static_cast<uint8_t>(toLevel(
+                              v * t.targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
+                      });
+}
+
+void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
+                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
+    const SkinTables16& t = tables16();
+    const float* ratioTable = tables8().bd;
+    forSkinCandidates(red, green, blue, {rows, columns, pixelStep, rowStride}, SkinCandidates16{t},
+                      [&](int32_t R, int32_t, uint16_t* g, uint16_t* b) {
+                          adjust<uint16_t>(R, g, b, t.red[R], t.blue, 99, ratioTable, 100, strength,
+                                           65535);
+                      });
 }
