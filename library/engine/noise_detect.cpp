@@ -191,10 +191,26 @@ inline void readRGB(const uint8_t* p, const LMVNPixelLayout& l, int32_t& r, int3
     b = p[l.blue];
 }
 
+// The picture a profile is measured on.
+struct NoisePicture {
+    const uint8_t* pixels;
+    LMVNPixelLayout l;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+};
+
+NoisePicture noisePicture(const uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
+                          int32_t stride) {
+    return {pixels, NoisePixelLayout(layout), width, height, stride};
+}
+
 // Cuts an n x n block at (x, y) into Y (and U, V when given); rows past the last repeat it.
-void cutBlock(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t height, int32_t stride,
-              int32_t x0, int32_t y0, int32_t n, uint8_t* yBlock, uint8_t* uBlock,
-              uint8_t* vBlock) {
+void cutBlock(const NoisePicture& pic, int32_t x0, int32_t y0, int32_t n, uint8_t* yBlock,
+              uint8_t* uBlock, uint8_t* vBlock) {
+    const uint8_t* pixels = pic.pixels;
+    const LMVNPixelLayout& l = pic.l;
+    const int32_t height = pic.height, stride = pic.stride;
     for (int32_t y = 0; y < n; ++y) {
         const int32_t sy = y0 + y < height ? y0 + y : height - 1;
         const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
@@ -229,12 +245,22 @@ struct Survey {
     int64_t hist[256];                // mapped luminance of every surveyed pixel
 };
 
+// The luminance map of a survey (applied to every luminance) and the gradients' tables.
+struct SurveyMaps {
+    const uint8_t* luma;
+    const uint8_t* sqrtT;
+    const uint8_t* orientT;
+};
+
 // Surveys strips first..last-1 into `blocks` (blocksPerRow per strip) and adds the mapped
 // luminance to `histOut`. Everything read per pixel is held in locals: the byte stores would
 // otherwise make the compiler reload it.
-bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32, int32_t stride,
-               const uint8_t* lumaMap, const uint8_t* sqrtT, const uint8_t* orientT, int32_t first,
-               int32_t last, int64_t* histOut, SurveyBlock* blocks, uint8_t* scratch) {
+bool surveyRun(const NoisePicture& pic, const SurveyMaps& maps, int32_t first, int32_t last,
+               int64_t* histOut, SurveyBlock* blocks, uint8_t* scratch) {
+    const uint8_t* pixels = pic.pixels;
+    const LMVNPixelLayout& layout = pic.l;
+    const int32_t w32 = pic.width / kBlock * kBlock, stride = pic.stride;
+    const uint8_t *lumaMap = maps.luma, *sqrtT = maps.sqrtT, *orientT = maps.orientT;
     const size_t stripSize = static_cast<size_t>(w32) * kBlock;
     uint8_t* lum = scratch;
     uint8_t* module = lum + stripSize;
@@ -355,10 +381,9 @@ private:
 // Surveys every 32-row strip above the last row: luminance through `map`, gradients and the
 // blocks' statistics. Runs of strips go to the threads; each run keeps its own histogram and
 // the sums are merged afterwards, so the result does not depend on the thread count.
-bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width, int32_t height,
-                  int32_t stride, const uint8_t* map, const uint8_t* sqrtT, const uint8_t* orientT,
-                  int32_t threads, Survey& out) {
-    const int32_t w32 = width / kBlock * kBlock;
+bool surveyStrips(const NoisePicture& pic, const SurveyMaps& maps, int32_t threads, Survey& out) {
+    const int32_t height = pic.height;
+    const int32_t w32 = pic.width / kBlock * kBlock;
     const int32_t blocksPerRow = w32 / kBlock;
     const int32_t strips = (height - 1) / kBlock;
     out.blocks.assign(static_cast<size_t>(blocksPerRow) * strips, SurveyBlock{});
@@ -373,8 +398,7 @@ bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width
         const int32_t last = static_cast<int32_t>(static_cast<int64_t>(strips) * (run + 1) / runs);
         uint8_t* buffer = scratch.take();
         if (!buffer ||
-            !surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
-                       &hists[static_cast<size_t>(run) * 256],
+            !surveyRun(pic, maps, first, last, &hists[static_cast<size_t>(run) * 256],
                        out.blocks.data() + static_cast<size_t>(first) * blocksPerRow, buffer))
             failed = true;
         if (buffer) scratch.give(buffer);
@@ -395,14 +419,13 @@ struct NoiseSurveys {
     Survey stretched;   // luminance stretched by the plain survey's histogram
     int32_t range = 1;  // luminance range the stretch spreads over 256
 
-    const Survey* get(int32_t pass, const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width,
-                      int32_t height, int32_t stride, const uint8_t* sqrtT,
+    const Survey* get(int32_t pass, const NoisePicture& pic, const uint8_t* sqrtT,
                       const uint8_t* orientT) {
+        const int32_t width = pic.width, height = pic.height;
         if (!plainDone) {
             uint8_t map[256];
             for (int32_t i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
-            plainOk =
-                surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT, threads, plain);
+            plainOk = surveyStrips(pic, {map, sqrtT, orientT}, threads, plain);
             plainDone = true;
         }
         if (!plainOk) return nullptr;
@@ -428,21 +451,11 @@ struct NoiseSurveys {
                 int32_t v = (i - low) * 256 / range;
                 map[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
-            stretchedOk = surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT,
-                                       threads, stretched);
+            stretchedOk = surveyStrips(pic, {map, sqrtT, orientT}, threads, stretched);
             stretchedDone = true;
         }
         return stretchedOk ? &stretched : nullptr;
     }
-};
-
-// The picture a profile is measured on.
-struct NoisePicture {
-    const uint8_t* pixels;
-    LMVNPixelLayout l;
-    int32_t width;
-    int32_t height;
-    int32_t stride;
 };
 
 // The limits of one noise level and sensitivity.
@@ -589,16 +602,13 @@ int32_t findBins(const NoisePicture& pic, const DetectTables& tables, ProfileLim
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (BinResult& b : s.bins) b.reset();
         std::fill(s.countTable.begin(), s.countTable.end(), 0);
-        s.survey = run.surveys.get(pass, pic.pixels, pic.l, pic.width, pic.height, pic.stride,
-                                   tables.sqrtTable.get(), tables.orientTable.get());
+        s.survey = run.surveys.get(pass, pic, tables.sqrtTable.get(), tables.orientTable.get());
         if (!s.survey) return 0;
         if (!classifyBlocks(pic, lim, run.callback, s)) return 2;
         checkPlausibility(s.bins, lim, binSigmas(s.bins));
         if (anyPosition(s.bins)) return 1;
         if (pass == 1) break;
-        if (!run.surveys.get(1, pic.pixels, pic.l, pic.width, pic.height, pic.stride,
-                             tables.sqrtTable.get(), tables.orientTable.get()))
-            return 0;
+        if (!run.surveys.get(1, pic, tables.sqrtTable.get(), tables.orientTable.get())) return 0;
         lim.largestBinSigma *= 256.0 / run.surveys.range;
         lim.largestMinSigma *= 256.0 / run.surveys.range;
     }
@@ -619,7 +629,7 @@ void measureBins(const NoisePicture& pic, DetectTables& tables, const BinResult*
         }
         const int32_t px = br.hasNoise() ? br.noiseX : br.flatX;
         const int32_t py = br.hasNoise() ? br.noiseY : br.flatY;
-        cutBlock(pic.pixels, pic.l, pic.height, pic.stride, px, py, kBlock, yb, ub, vb);
+        cutBlock(pic, px, py, kBlock, yb, ub, vb);
         int32_t size = kBlock;
         for (int32_t j = 3; j >= 0; --j) {
             profile->sigmaY[j][b] = BlockSigma(yb, size).sigma;
@@ -680,8 +690,7 @@ void storeGains(const NoisePicture& pic, DetectTables& tables, const TestBlocks&
     for (; H < 5.01; H += 0.1) {
         int32_t c32 = 0, c16 = 0;
         for (int32_t i = 0; i < t.count; ++i) {
-            cutBlock(pic.pixels, pic.l, pic.height, pic.stride, t.x[i], t.y[i], kBlock, yb, nullptr,
-                     nullptr);
+            cutBlock(pic, t.x[i], t.y[i], kBlock, yb, nullptr, nullptr);
             c32 +=
                 TestNoiseBlock(yb, kBlock, H, H / 20, BlockSigma(yb, kBlock).sigma, sqrtT, orientT);
             if (!found) {
@@ -738,15 +747,9 @@ int32_t measureProfile(const NoisePicture& pic, const NoiseLevelRequest& request
     return 1;
 }
 
-NoisePicture noisePicture(const uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
-                          int32_t stride) {
-    return {pixels, NoisePixelLayout(layout), width, height, stride};
-}
-
 // NoiseDetect over shared surveys.
-int32_t detectWith(LMVNParams* params, const uint8_t* pixels, uint8_t layout, int32_t width,
-                   int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
-                   LMVNProfile* profile, NoiseSurveys& surveys) {
+int32_t detectWith(LMVNParams* params, const NoisePicture& pic, LMVNProgress callback,
+                   void* hostRecord, LMVNProfile* profile, NoiseSurveys& surveys) {
     StoreNoiseHostRecord(hostRecord);
     if (!params || !profile) return LMVN_BAD_PARAMS;
     if (params->iISO < -1 || params->iISO > 3200) return LMVN_BAD_PARAMS;
@@ -766,12 +769,10 @@ int32_t detectWith(LMVNParams* params, const uint8_t* pixels, uint8_t layout, in
         return LMVN_DETECTED;
     }
 
-    if (!pixels || width <= 0 || height <= 0) return LMVN_BAD_PARAMS;
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-    if (static_cast<int64_t>(stride) < static_cast<int64_t>(width) * l.pixelSize)
+    if (!pic.pixels || pic.width <= 0 || pic.height <= 0) return LMVN_BAD_PARAMS;
+    if (static_cast<int64_t>(pic.stride) < static_cast<int64_t>(pic.width) * pic.l.pixelSize)
         return LMVN_BAD_PARAMS;
-    switch (measureProfile(noisePicture(pixels, layout, width, height, stride),
-                           {params->iNoiseLevel, params->iISO, callback}, profile, surveys)) {
+    switch (measureProfile(pic, {params->iNoiseLevel, params->iISO, callback}, profile, surveys)) {
         case 1:
             return LMVN_DETECTED;
         case 2:
@@ -997,8 +998,8 @@ int32_t NoiseDetect(LMVNParams* params, const uint8_t* pixels, uint8_t layout, i
                     int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
                     LMVNProfile* profile) {
     NoiseSurveys surveys;
-    return detectWith(params, pixels, layout, width, height, stride, callback, hostRecord, profile,
-                      surveys);
+    return detectWith(params, noisePicture(pixels, layout, width, height, stride), callback,
+                      hostRecord, profile, surveys);
 }
 
 void ReleaseLMVNBLOCK(LMVNBLOCK* block) {
@@ -1040,9 +1041,11 @@ LMVNBLOCK* newNoiseBlock(const LMVIMAGE* image, int32_t iso, const char* model) 
 int32_t detectLevel(LMVNParams params, int32_t level, const LMVIMAGE* image, LMVNProfile* profile,
                     NoiseSurveys& surveys) {
     params.iNoiseLevel = level;
-    return detectWith(&params, static_cast<const uint8_t*>(image->data),
-                      NoiseLayoutFlags(image->format), image->width, image->height, image->stride,
-                      nullptr, nullptr, profile, surveys);
+    return detectWith(
+        &params,
+        noisePicture(static_cast<const uint8_t*>(image->data), NoiseLayoutFlags(image->format),
+                     image->width, image->height, image->stride),
+        nullptr, nullptr, profile, surveys);
 }
 
 }  // namespace

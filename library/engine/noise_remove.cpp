@@ -1243,18 +1243,17 @@ size_t filterWorkBytes(int32_t width, int32_t height, int32_t stride, int32_t le
 }
 
 // NoiseFilter, with its planes filtered on a pool when one is given.
-int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels, uint8_t layout,
-                        int32_t width, int32_t height, double memoryBudget, int32_t stride,
-                        LMVNProgress callback, void* hostRecord, const LMVNProfile* profile,
-                        TaskPool* pool, uint8_t* work = nullptr, bool oneByOne = false,
-                        const RowTargets* targets = nullptr) {
+// `call` gives the pixels, memory budget, callback, profile and how the planes run; its
+// levels, scale, strength and detail come from the parameters.
+int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, const FilterCall& call,
+                        void* hostRecord) {
     StoreNoiseHostRecord(hostRecord);
-    if (!params || !profile || !pixels) return 3;
+    if (!params || !call.profile || !call.pixels) return 3;
     if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
         params->iDetail > 20)
         return 3;
     LMVNProfile p;
-    ScaledownNoiseProfile(&p, profile, 1.0);
+    ScaledownNoiseProfile(&p, call.profile, 1.0);
     if (preset == 1) {
         p.gainY[0] *= 1.520875;
         p.gainY[1] *= 1.3225;
@@ -1270,9 +1269,13 @@ int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixel
         p.gainU[1] *= 0.9;
         p.gainV[1] *= 0.9;
     }
-    switch (
-        filterBands({pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
-                     params->iDetail, memoryBudget, callback, &p, pool, work, oneByOne, targets})) {
+    FilterCall scaled = call;
+    scaled.levels = 4;
+    scaled.scale = 2.0;
+    scaled.strength = params->iStrength;
+    scaled.detail = params->iDetail;
+    scaled.profile = &p;
+    switch (filterBands(scaled)) {
         case 1:
             return 0;
         case 0:
@@ -1361,8 +1364,10 @@ int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int3
 int32_t NoiseFilter(const LMVNParams* params, int32_t preset, uint8_t* pixels, uint8_t layout,
                     int32_t width, int32_t height, double memoryBudget, int32_t stride,
                     LMVNProgress callback, void* hostRecord, const LMVNProfile* profile) {
-    return noiseFilterWith(params, preset, pixels, layout, width, height, memoryBudget, stride,
-                           callback, hostRecord, profile, nullptr);
+    return noiseFilterWith(params, preset,
+                           {pixels, layout, width, height, stride, 0, 0.0, 0, 0, memoryBudget,
+                            callback, profile, nullptr, nullptr, false, nullptr},
+                           hostRecord);
 }
 
 void* ApplyFilterThread(void* stripRecord) {
@@ -1589,10 +1594,23 @@ int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
             const RowTargets targets{k > 0 ? run.head(k) : nullptr, k > 0 ? kOverlapRows : 0,
                                      k + 1 < count ? run.tail(k) : nullptr,
                                      k + 1 < count ? s.rows : s.copied, run.row};
-            results[k] = noiseFilterWith(&params, preset,
-                                         pixels + static_cast<ptrdiff_t>(s.firstRow) * stride,
-                                         layout, image->width, s.copied, 0.0, stride, nullptr,
-                                         nullptr, &working, &pool, work, !run.together, &targets);
+            const FilterCall call{pixels + static_cast<ptrdiff_t>(s.firstRow) * stride,
+                                  layout,
+                                  image->width,
+                                  s.copied,
+                                  stride,
+                                  0,
+                                  0.0,
+                                  0,
+                                  0,
+                                  0.0,
+                                  nullptr,
+                                  &working,
+                                  &pool,
+                                  work,
+                                  !run.together,
+                                  &targets};
+            results[k] = noiseFilterWith(&params, preset, call, nullptr);
         }
     });
     crossFadeStrips(run, image, l, threads);
