@@ -584,27 +584,6 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
     return w;
 }
 
-// One plane of a pyramid filter and its settings.
-struct PyramidPlane {
-    uint8_t* plane;
-    int32_t width;
-    int32_t height;
-    int32_t levels;
-    int32_t channel;  // 0 luminance, 1 U, 2 V
-    double scale;
-    int32_t detail;
-    const LMVNProfile* profile;
-};
-
-// The tables a pyramid filter reads.
-struct PyramidTables {
-    const uint8_t* sqrtTable;
-    const uint8_t* orientTable;
-    const uint8_t* clampTable;
-    const uint8_t* dither4;
-    const uint8_t* dither5;
-};
-
 // out[q] = f(q) over the samples of a w x h level, in row bands on the pool.
 template <typename F>
 void forLevelSamples(TaskPool* pool, int32_t w, int32_t h, F f) {
@@ -1348,9 +1327,9 @@ bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
                        const uint8_t* orientTable, const uint8_t* clampTable, int32_t* ditherIndex,
                        const uint8_t* dither4, const uint8_t* dither5) {
-    return ProcessYUVPyramidInChunks(planeIn, planeOut, width, height, levels, channel, scale,
-                                     detail, profile, sqrtTable, orientTable, clampTable,
-                                     ditherIndex, dither4, dither5, kEdgeChunkRows, 1);
+    return ProcessYUVPyramidInChunks(
+        planeIn, {planeOut, width, height, levels, channel, scale, detail, profile},
+        {sqrtTable, orientTable, clampTable, dither4, dither5}, ditherIndex, kEdgeChunkRows, 1);
 }
 
 int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
@@ -1424,21 +1403,17 @@ int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset, int
 
 }  // extern "C"
 
-bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
-                               int32_t height, int32_t levels, int32_t channel, double scale,
-                               int32_t detail, const LMVNProfile* profile, const uint8_t* sqrtTable,
-                               const uint8_t* orientTable, const uint8_t* clampTable,
-                               int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
-                               int32_t chunkRows, int32_t threads) {
-    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels) ||
-        chunkRows < 1)
+bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, const PyramidPlane& plane,
+                               const PyramidTables& tables, int32_t* ditherIndex, int32_t chunkRows,
+                               int32_t threads) {
+    if (!plane.profile || !planeIn || !plane.plane ||
+        !pyramidArgumentsValid(plane.width, plane.height, plane.levels) || chunkRows < 1)
         return false;
-    chunkRows = std::min(chunkRows, height);
-    NoiseBuffer work(pyramidWork(channel, width, height, levels, chunkRows).bytes);
+    chunkRows = std::min(chunkRows, plane.height);
+    NoiseBuffer work(
+        pyramidWork(plane.channel, plane.width, plane.height, plane.levels, chunkRows).bytes);
     if (!work) return false;
-    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
-    const PyramidPlane plane{planeOut, width, height, levels, channel, scale, detail, profile};
-    const PyramidTables tables{sqrtTable, orientTable, clampTable, dither4, dither5};
+    std::memmove(plane.plane, planeIn, static_cast<size_t>(plane.width) * plane.height);
     const auto filter = [&](TaskPool* pool) {
         return pyramidInPlace(plane, tables, ditherIndex, pool, work.get(), chunkRows);
     };

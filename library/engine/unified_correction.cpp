@@ -551,8 +551,8 @@ void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t map
 // Resamples the cached detail plane to a tile (pitch = destination pitch).
 void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, int32_t height,
                     int32_t pitch, float imageScale, int32_t xOffset, int32_t yOffset) {
-    ScaleContrast16(p->localContrastDetail, destination, width, height, pitch, imageScale, xOffset,
-                    yOffset, p->analysedWidth, p->analysedHeight, p->alignedWidth);
+    ScaleContrast16({p->localContrastDetail, p->analysedWidth, p->analysedHeight, p->alignedWidth},
+                    {destination, width, height, pitch, imageScale, xOffset, yOffset});
 }
 
 // The local-contrast detail of a band of rows, resampled on demand from the cache over the
@@ -579,9 +579,10 @@ struct DetailRows {
             const int32_t to = std::min(to0, bottoms[t]);
             if (from >= to) continue;
             ScaleContrast16Rows(
-                p->localContrastDetail, destination + static_cast<ptrdiff_t>(from - from0) * pitch,
-                width, bottoms[t] - tops[t], pitch, imageScale, x, tops[t], p->analysedWidth,
-                p->analysedHeight, p->alignedWidth, from - tops[t], to - from);
+                {p->localContrastDetail, p->analysedWidth, p->analysedHeight, p->alignedWidth},
+                {destination + static_cast<ptrdiff_t>(from - from0) * pitch, width,
+                 bottoms[t] - tops[t], pitch, imageScale, x, tops[t]},
+                from - tops[t], to - from);
         }
     }
 };
