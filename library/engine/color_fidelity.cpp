@@ -215,9 +215,11 @@ void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set, float 
                                                         blueFirst);
 }
 
-void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail, uint8_t* red,
-                 uint8_t* green, uint8_t* blue, int32_t width, int32_t height, int32_t pixelStep,
-                 int32_t rowStride) {
+void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail,
+                 const VeskorPlanes<uint8_t>& planes) {
+    uint8_t *const red = planes.red, *const green = planes.green, *const blue = planes.blue;
+    const int32_t width = planes.width, height = planes.height, pixelStep = planes.pixelStep,
+                  rowStride = planes.rowStride;
     ensureInitialised();
     if (!set || !red || !green || !blue || width <= 0 || height <= 0) return;
     // The block form reads whole interleaved pixels and derives cells as (v >> 5, v & 31),
@@ -244,9 +246,11 @@ void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding t
     }
 }
 
-void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red, uint16_t* green,
-                  uint16_t* blue, int32_t width, int32_t height, int32_t pixelStep,
-                  int32_t rowStride) {
+void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength,
+                  const VeskorPlanes<uint16_t>& planes) {
+    uint16_t *const red = planes.red, *const green = planes.green, *const blue = planes.blue;
+    const int32_t width = planes.width, height = planes.height, pixelStep = planes.pixelStep,
+                  rowStride = planes.rowStride;
     ensureInitialised();
     if (!set || !red || !green || !blue || width <= 0 || height <= 0) return;
     const double a2 = 2.0 * static_cast<double>(strength);
@@ -288,27 +292,16 @@ void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red,
 
 namespace {
 
-// The planes of one pass, rowStride and pixelStep in samples.
-template <typename Sample>
-struct VeskorPlanes {
-    Sample* red;
-    Sample* green;
-    Sample* blue;
-    int32_t width, height, pixelStep, rowStride;
-};
-
 // One pass of a stored set: fixed point with the given tail rounding on 8-bit samples, double
 // precision on 16-bit ones.
 void veskorPass(const uint8_t* stored, float strength, VeskorTailRounding tail,
                 const VeskorPlanes<uint8_t>& p) {
-    VeskorPass8(VeskorFixedSet(stored), strength, tail, p.red, p.green, p.blue, p.width, p.height,
-                p.pixelStep, p.rowStride);
+    VeskorPass8(VeskorFixedSet(stored), strength, tail, p);
 }
 
 void veskorPass(const uint8_t* stored, float strength, VeskorTailRounding,
                 const VeskorPlanes<uint16_t>& p) {
-    VeskorPass16(VeskorFloatSet(stored), strength, p.red, p.green, p.blue, p.width, p.height,
-                 p.pixelStep, p.rowStride);
+    VeskorPass16(VeskorFloatSet(stored), strength, p);
 }
 
 template <typename Sample>

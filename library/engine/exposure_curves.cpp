@@ -199,21 +199,26 @@ struct OneByOne {};
 // rows while more than 16 remain, then pixel by pixel.
 template <typename Sample, typename Level, typename Rule, typename Vec = OneByOne>
 void forEachPixel(const MappedPixels<Sample, Level>& p, Rule rule, Vec vec = {}) {
+    // Locals: the sample stores could otherwise alias the record's fields.
+    Sample *const red = p.red, *const green = p.green, *const blue = p.blue;
+    const Level* const map = p.map;
+    const int32_t width = p.width, height = p.height, mapPitch = p.mapPitch;
+    const int32_t bytesPerPixel = p.bytesPerPixel, stride = p.stride;
     uint8_t* base = nullptr;
     bool reversed = false;
     bool interleaved = false;
     if constexpr (!std::is_same<Vec, OneByOne>::value)
-        interleaved = interleavedBase(p.red, p.green, p.blue, p.bytesPerPixel, &base, &reversed);
-    for (int32_t y = 0; y < p.height; ++y) {
-        const ptrdiff_t rowOffset = static_cast<ptrdiff_t>(y) * p.stride;
-        const Level* mapRow = p.map + static_cast<ptrdiff_t>(y) * p.mapPitch;
+        interleaved = interleavedBase(red, green, blue, bytesPerPixel, &base, &reversed);
+    for (int32_t y = 0; y < height; ++y) {
+        const ptrdiff_t rowOffset = static_cast<ptrdiff_t>(y) * stride;
+        const Level* mapRow = map + static_cast<ptrdiff_t>(y) * mapPitch;
         int32_t x = 0;
         if constexpr (!std::is_same<Vec, OneByOne>::value)
             if (interleaved)
-                for (; p.width - x > 16; x += 16) vec(base + rowOffset, mapRow, x, reversed);
-        for (; x < p.width; ++x) {
-            const ptrdiff_t o = rowOffset + static_cast<ptrdiff_t>(x) * p.bytesPerPixel;
-            rule(p.red[o], p.green[o], p.blue[o], mapRow[x]);
+                for (; width - x > 16; x += 16) vec(base + rowOffset, mapRow, x, reversed);
+        for (; x < width; ++x) {
+            const ptrdiff_t o = rowOffset + static_cast<ptrdiff_t>(x) * bytesPerPixel;
+            rule(red[o], green[o], blue[o], mapRow[x]);
         }
     }
 }

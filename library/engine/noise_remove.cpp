@@ -1042,17 +1042,19 @@ private:
     // One row of the band to YUV (channel c only for c = 0, 1, 2; U and V for c = 3; all for
     // c < 0), repeating the last column.
     void convertRow(const uint8_t* row, int32_t y, int32_t c) const {
-        const int32_t P = g_.P;
+        // Locals: the byte stores could otherwise alias the members.
+        const LMVNPixelLayout l = l_;
+        const int32_t P = g_.P, width = c_.width;
         uint8_t* py = plane_[0] + static_cast<size_t>(y) * P;
         uint8_t* pu = plane_[1] + static_cast<size_t>(y) * P;
         uint8_t* pv = plane_[2] + static_cast<size_t>(y) * P;
         const bool wantY = c <= 0, wantU = c < 0 || c == 1 || c == 3, wantV = c < 0 || c >= 2;
-        int32_t x = yuvRowStart(row, l_, c_.width, wantY ? py : nullptr, wantU ? pu : nullptr,
+        int32_t x = yuvRowStart(row, l, width, wantY ? py : nullptr, wantU ? pu : nullptr,
                                 wantV ? pv : nullptr);
         for (; x < P; ++x) {
             const uint8_t* px =
-                row + static_cast<ptrdiff_t>(x < c_.width ? x : c_.width - 1) * l_.pixelSize;
-            const int32_t R = px[l_.red], G = px[l_.green], B = px[l_.blue];
+                row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
+            const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
             if (wantY) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
             if (wantU) pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
             if (wantV) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
@@ -1133,26 +1135,29 @@ private:
     // Row y back to RGB (at plane offset `off`), mixing the filtered luminance with the
     // pixel's own; `mixed` holds a row of mixed luminance or is empty.
     void writeRow(uint8_t* row, size_t off, std::vector<uint8_t>& mixed) const {
+        // Locals: the byte stores could otherwise alias the members.
+        const LMVNPixelLayout l = l_;
+        const int32_t width = c_.width, weightV = weightV_, weightW = weightW_;
         const uint8_t* tableR = base_ + kTableR;
         const uint8_t* tableB = base_ + kTableB;
         const auto* tableG = reinterpret_cast<const int16_t*>(base_ + kTableG);
         const uint8_t* py = plane_[0] + off;
         const uint8_t* pu = plane_[1] + off;
         const uint8_t* pv = plane_[2] + off;
+        const uint8_t* const mixedRow = mixed.data();
         const int32_t mixedDone =
-            mixed.empty() ? 0
-                          : mixedLumaStart(row, l_, c_.width, py, weightV_, weightW_, mixed.data());
-        for (int32_t x = 0; x < c_.width; ++x) {
-            uint8_t* px = row + static_cast<ptrdiff_t>(x) * l_.pixelSize;
-            const int32_t Y = x < mixedDone
-                                  ? mixed[static_cast<size_t>(x)]
-                                  : (weightV_ * py[x] +
-                                     weightW_ * NoiseLuma(px[l_.red], px[l_.green], px[l_.blue])) >>
-                                        8;
+            mixed.empty() ? 0 : mixedLumaStart(row, l, width, py, weightV, weightW, mixed.data());
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+            const int32_t Y =
+                x < mixedDone
+                    ? mixedRow[x]
+                    : (weightV * py[x] + weightW * NoiseLuma(px[l.red], px[l.green], px[l.blue])) >>
+                          8;
             const int32_t U = pu[x], V = pv[x];
-            px[l_.blue] = tableB[Y * 256 + U];
-            px[l_.green] = clamp255(Y - tableG[U * 256 + V]);
-            px[l_.red] = tableR[Y * 256 + V];
+            px[l.blue] = tableB[Y * 256 + U];
+            px[l.green] = clamp255(Y - tableG[U * 256 + V]);
+            px[l.red] = tableR[Y * 256 + V];
         }
     }
 

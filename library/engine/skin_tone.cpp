@@ -30,6 +30,10 @@ struct SkinRegion {
 };
 
 struct SkinTables8 {
+    static constexpr int32_t kRedFloor = 128;
+    static const SkinTables8& get();
+    bool skinGreen(int32_t R, int32_t G) const { return G >= greenLow[R] && G <= greenHigh[R]; }
+    void adjustPixel(int32_t R, int32_t G, uint8_t* g, uint8_t* b, float strength) const;
     float bb[256];
     float bc[104];
     float bd[102];
@@ -122,6 +126,12 @@ void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float
 }
 
 struct SkinTables16 {
+    static constexpr int32_t kRedFloor = 32768;
+    static const SkinTables16& get();
+    bool skinGreen(int32_t R, int32_t G) const {
+        return G >= greenLow[R - 32769] && G <= greenHigh[R - 32769];
+    }
+    void adjustPixel(int32_t R, int32_t, uint16_t* g, uint16_t* b, float strength) const;
     std::vector<float> red;
     float blue[100];
     // For red 32769 + i, the greens G with skinRatio(G / R) are greenLow[i]..greenHigh[i]. G / R
@@ -166,6 +176,36 @@ const SkinTables16& tables16() {
     return tables;
 }
 
+const SkinTables8& SkinTables8::get() {
+    return tables8();
+}
+
+const SkinTables16& SkinTables16::get() {
+    return tables16();
+}
+
+// The rule of adjust with its quotients read from the tables.
+inline void SkinTables8::adjustPixel(int32_t R, int32_t G, uint8_t* g, uint8_t* b,
+                                     float strength) const {
+    const int32_t B = *b;
+    float o = 1.0f;
+    if (B > G) {
+        if (B - G >= kBlueExcessLimit) return;
+        o = blueWeight[R - G][B - G];
+        if (o < 0.0f) return;
+    }
+    const float v = o * bb[R] * shade[shadeStart[R] + G - greenLow[R]] * strength;
+    *g = static_cast<uint8_t>(
+        toLevel(v * targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
+    *b = static_cast<uint8_t>(
+        toLevel(v * targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
+}
+
+inline void SkinTables16::adjustPixel(int32_t R, int32_t, uint16_t* g, uint16_t* b,
+                                      float strength) const {
+    adjust<uint16_t>(R, g, b, red[R], blue, 99, tables8().bd, 100, strength, 65535);
+}
+
 }  // namespace
 
 const float* SkinToneRedWeights8() {
@@ -192,39 +232,29 @@ void SkinTonePixelPlain16(uint16_t r, uint16_t* g, uint16_t* b, float strength) 
 
 namespace {
 
-// Where a red level's skin-like greens lie: above the red floor, within greenLow..greenHigh.
-struct SkinCandidates8 {
-    const SkinTables8& t;
-    static constexpr int32_t kRedFloor = 128;
-    bool green(int32_t R, int32_t G) const { return G >= t.greenLow[R] && G <= t.greenHigh[R]; }
-};
-
-struct SkinCandidates16 {
-    const SkinTables16& t;
-    static constexpr int32_t kRedFloor = 32768;
-    bool green(int32_t R, int32_t G) const {
-        return G >= t.greenLow[R - 32769] && G <= t.greenHigh[R - 32769];
-    }
-};
-
-// Calls rule(R, G, green, blue) for every pixel whose red and green make it a skin candidate.
-template <typename Sample, typename Candidates, typename Rule>
-void forSkinCandidates(const Sample* red, Sample* green, Sample* blue, const SkinRegion& region,
-                       const Candidates& candidates, Rule rule) {
+// One skin pass: pixels above the tables' red floor whose green is skin-like for their red go
+// through the tables' rule.
+template <typename Tables, typename Sample>
+void skinPass(const Sample* red, Sample* green, Sample* blue, const SkinRegion& region,
+              float strength) {
     if (!red || !green || !blue) return;
+    const Tables& t = Tables::get();
+    // Locals: the sample stores could otherwise alias the region's fields.
+    const int32_t rows = region.rows, columns = region.columns, rowStride = region.rowStride;
     withPixelStep(region.pixelStep, [&](auto step) {
-        for (int32_t y = 0; y < region.rows; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * region.rowStride;
+        for (int32_t y = 0; y < rows; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
             const Sample* r = red + row;
             Sample* g = green + row;
             Sample* b = blue + row;
-            for (int32_t x = 0; x < region.columns; ++x) {
+            for (int32_t x = 0; x < columns; ++x) {
                 const ptrdiff_t at = x * step;
                 const int32_t R = r[at];
-                if (R <= Candidates::kRedFloor) continue;
+                // Most pixels are left alone: their path is kept the straight one.
+                if (__builtin_expect(R <= Tables::kRedFloor, 1)) continue;
                 const int32_t G = g[at];
-                if (!candidates.green(R, G)) continue;
-                rule(R, G, g + at, b + at);
+                if (!t.skinGreen(R, G)) continue;
+                t.adjustPixel(R, G, g + at, b + at, strength);
             }
         }
     });
@@ -234,33 +264,10 @@ void forSkinCandidates(const Sample* red, Sample* green, Sample* blue, const Ski
 
 void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
                        int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
-    const SkinTables8& t = tables8();
-    forSkinCandidates(red, green, blue, {rows, columns, pixelStep, rowStride}, SkinCandidates8{t},
-                      [&](int32_t R, int32_t G, uint8_t* g, uint8_t* b) {
-                          // The rule of adjust with its quotients read from the tables.
-                          const int32_t B = *b;
-                          float o = 1.0f;
-                          if (B > G) {
-                              if (B - G >= kBlueExcessLimit) return;
-                              o = t.blueWeight[R - G][B - G];
-                              if (o < 0.0f) return;
-                          }
-                          const float v =
-                              o * t.bb[R] * t.shade[t.shadeStart[R] + G - t.greenLow[R]] * strength;
-                          *g = static_cast<uint8_t>(toLevel(
-                              v * t.targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
-                          *b = static_cast<uint8_t>(toLevel(
-                              v * t.targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
-                      });
+    skinPass<SkinTables8>(red, green, blue, {rows, columns, pixelStep, rowStride}, strength);
 }
 
 void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
                         int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
-    const SkinTables16& t = tables16();
-    const float* ratioTable = tables8().bd;
-    forSkinCandidates(red, green, blue, {rows, columns, pixelStep, rowStride}, SkinCandidates16{t},
-                      [&](int32_t R, int32_t, uint16_t* g, uint16_t* b) {
-                          adjust<uint16_t>(R, g, b, t.red[R], t.blue, 99, ratioTable, 100, strength,
-                                           65535);
-                      });
+    skinPass<SkinTables16>(red, green, blue, {rows, columns, pixelStep, rowStride}, strength);
 }

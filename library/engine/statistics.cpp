@@ -53,10 +53,17 @@ struct LevelCounts8 {
     }
 };
 
+// The rows of a band: `stride` and `pixelStep` in samples.
+struct BandShape {
+    int32_t rows, width, stride, pixelStep;
+};
+
 // All-channel and maximum-channel counts of a band.
 template <typename Sample>
-void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows, int32_t width,
-                 int32_t stride, int32_t pixelStep, uint32_t* all, uint32_t* max) {
+void countLevelsOf(const Sample* r, const Sample* g, const Sample* b, const BandShape& band,
+                   uint32_t* all, uint32_t* max) {
+    const int32_t rows = band.rows, width = band.width, stride = band.stride,
+                  pixelStep = band.pixelStep;
     if constexpr (sizeof(Sample) == 1) {
         LevelCounts8 counts;
         forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
@@ -71,6 +78,14 @@ void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows
             ++max[std::max(R, std::max(G, B))];
         });
     }
+}
+
+// The counts of a band task (its planes are of Sample) into its tables.
+template <typename Sample, typename Task>
+void countLevels(const Task& t) {
+    countLevelsOf(static_cast<const Sample*>(t.red), static_cast<const Sample*>(t.green),
+                  static_cast<const Sample*>(t.blue), {t.rows, t.width, t.stride, t.pixelStep},
+                  t.allChannel, t.maxChannel);
 }
 
 }  // namespace
@@ -137,8 +152,9 @@ void* histogramBand(void* argument) {
             return nullptr;
         }
     }
-    countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
-                t->allChannel, t->maxChannel);
+    using Sample = typename std::conditional<std::is_same<Task, CalcHistogram8Task>::value, uint8_t,
+                                             uint16_t>::type;
+    countLevels<Sample>(*t);
     t->status = 0;
     return nullptr;
 }
@@ -225,9 +241,7 @@ namespace {
 template <typename Sample>
 void* deepFalse(void* argument) {
     auto* t = static_cast<DeepHistogramFalseTask*>(argument);
-    countLevels(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
-                static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
-                t->allChannel, t->maxChannel);
+    countLevels<Sample>(*t);
     return nullptr;
 }
 
@@ -399,9 +413,33 @@ void throughCurve(const uint64_t* in, uint64_t* out, const float* curve, int32_t
         out[truncClamp(static_cast<float>(k) * curve[k], 0, levels - 1, 0)] += in[k];
 }
 
-void variantStatistics(LMIMAGEPARAM* record, int g, const uint32_t* all, const uint32_t* mx,
-                       const float* curve, uint64_t* Q, uint64_t* R, int64_t npix,
-                       const DeepDepth& d) {
+// The histograms and working arrays of the deep statistics of one blob.
+struct DeepWork {
+    const DeepDepth& d;
+    LUMORAIMAGEBLOB* blob;
+    LMIMAGEPARAM* record;
+    int32_t T;  // bands
+    int32_t histBytes;
+    int32_t stride;  // samples
+    int64_t npix;
+    uint32_t* all[LMV_TINT_VARIANTS];
+    uint32_t* mx[LMV_TINT_VARIANTS];
+    uint32_t* bandAll[kMaxDeepBands][LMV_TINT_VARIANTS];
+    uint32_t* bandMax[kMaxDeepBands][LMV_TINT_VARIANTS];
+    float* curve;
+    float* scratch;
+    uint64_t* Q;
+    uint64_t* R;
+};
+
+// The percentiles, high levels and strengths of variant g from its histograms.
+void variantStatistics(const DeepWork& w, int g) {
+    LMIMAGEPARAM* const record = w.record;
+    const uint32_t *const all = w.all[g], *const mx = w.mx[g];
+    const float* const curve = w.curve;
+    uint64_t *const Q = w.Q, *const R = w.R;
+    const int64_t npix = w.npix;
+    const DeepDepth& d = w.d;
     const int32_t L = d.levels;
     if (d.allTables) {
         const int64_t w = 3 * npix / 1000;
@@ -445,25 +483,6 @@ int32_t castMultiplier(float m, float e) {
     return truncClamp(v, 0, 1000000, 1000);
 }
 
-// The histograms and working arrays of the deep statistics of one blob.
-struct DeepWork {
-    const DeepDepth& d;
-    LUMORAIMAGEBLOB* blob;
-    LMIMAGEPARAM* record;
-    int32_t T;  // bands
-    int32_t histBytes;
-    int32_t stride;  // samples
-    int64_t npix;
-    uint32_t* all[LMV_TINT_VARIANTS];
-    uint32_t* mx[LMV_TINT_VARIANTS];
-    uint32_t* bandAll[kMaxDeepBands][LMV_TINT_VARIANTS];
-    uint32_t* bandMax[kMaxDeepBands][LMV_TINT_VARIANTS];
-    float* curve;
-    float* scratch;
-    uint64_t* Q;
-    uint64_t* R;
-};
-
 bool allocateDeep(Allocator& buffers, DeepWork* w) {
     const int32_t L = w->d.levels;
     for (int g = 0; g < LMV_TINT_VARIANTS; ++g) {
@@ -497,10 +516,6 @@ void sumBands(DeepWork& w, int g) {
             w.all[g][k] += w.bandAll[i][g][k];
             w.mx[g][k] += w.bandMax[i][g][k];
         }
-}
-
-void statisticsOf(DeepWork& w, int g) {
-    variantStatistics(w.record, g, w.all[g], w.mx[g], w.curve, w.Q, w.R, w.npix, w.d);
 }
 
 // Counts the blob as it is into variant 0, and into the variants of the undetected methods.
@@ -614,16 +629,16 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
 
     countUncorrected(w);
     if (progress && progress(0, 0, context) != 0) return 0;
-    statisticsOf(w, 0);
+    variantStatistics(w, 0);
     for (int q = 0; q < LMV_TINT_METHODS; ++q)
-        if (!record->tintDetected[q]) statisticsOf(w, q + 1);
+        if (!record->tintDetected[q]) variantStatistics(w, q + 1);
 
     CastMultipliers m;
     if (!castMultipliers(record, &m)) return 1;
     countCorrected(w, m);
     if (progress && progress(0, 0, context) != 0) return 0;
     for (int q = 0; q < LMV_TINT_METHODS; ++q)
-        if (record->tintDetected[q]) statisticsOf(w, q + 1);
+        if (record->tintDetected[q]) variantStatistics(w, q + 1);
     return 1;
 }
 
