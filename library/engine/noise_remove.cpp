@@ -177,10 +177,11 @@ bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, i
                   int32_t height, int32_t y0, int32_t y1, const uint8_t* sqrtTable,
                   const uint8_t* orientTable) {
     if (!sqrtTable && !orientTable)
-        return CalcGradientRowsFourClasses(module, orientation, level, width, height, width, y0,
-                                           y1) == 1;
-    return CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height, width,
-                                                  y0, y1, sqrtTable, orientTable) == 1;
+        return CalcGradientRowsFourClasses(module, orientation, {level, width, height, width},
+                                           {y0, y1}) == 1;
+    return CalcModuleAndOrientationOfGradientRows(module, orientation,
+                                                  {level, width, height, width}, {y0, y1},
+                                                  {sqrtTable, orientTable}) == 1;
 }
 
 constexpr int32_t kMaxRowBands = 16;
@@ -292,8 +293,9 @@ bool edgeChunks(TaskPool* pool, const LevelPlanes& lv, const ThresholdTable& str
                     CalcProbWeakSignalRows(weakProb, module + at, width, rows, width, first, last,
                                            weakProb);
                 }
-                if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at,
-                                       width, rows, width, first, last, threshold) != 1)
+                if (CalcProbSignalRows(prob, coherence, classes + at,
+                                       {module + at, width, rows, width}, gradient + at,
+                                       {first, last}, threshold) != 1)
                     return false;
                 decide(EdgeChunk{threshold + from, weakProb + from, prob + from, coherence + from},
                        c0, c1);
@@ -631,8 +633,9 @@ public:
         for (int32_t i = p_.levels - 1; i >= 0; --i) {
             // Chroma drops its finest detail: the low-pass plane is the result.
             if (p_.channel != 0 && i == 0) {
-                ExpandPlane(reduced_, p_.width / 2, p_.height / 2, p_.plane, module_, offsets_,
-                            ditherIndex_, t_.dither4, t_.dither5, bandsOf(p_.width, p_.height));
+                ExpandPlane({reduced_, p_.width / 2, p_.height / 2, p_.plane, module_, offsets_,
+                             t_.dither4, t_.dither5},
+                            ditherIndex_, bandsOf(p_.width, p_.height));
                 return true;
             }
             if (!filterLevel(i)) return false;
@@ -666,8 +669,8 @@ private:
 
     // The level's low-pass plane, its gradients and then its detail in its place.
     bool detailOf(uint8_t* level, int32_t w, int32_t h) {
-        ExpandPlane(reduced_, w / 2, h / 2, lowPass_, module_, offsets_, ditherIndex_, t_.dither4,
-                    t_.dither5, bandsOf(w, h));
+        ExpandPlane({reduced_, w / 2, h / 2, lowPass_, module_, offsets_, t_.dither4, t_.dither5},
+                    ditherIndex_, bandsOf(w, h));
         if (!forRowBands(
                 pool_, h,
                 [&](int32_t y0, int32_t y1) {
