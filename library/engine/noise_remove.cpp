@@ -173,15 +173,11 @@ void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, in
 
 // Gradients of rows y0..y1-1 through the tables, or with both tables null through the values
 // of the standard ones (BuildSqrtTable, BuildOrientationTable4) computed.
-bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, int32_t width,
-                  int32_t height, int32_t y0, int32_t y1, const uint8_t* sqrtTable,
-                  const uint8_t* orientTable) {
-    if (!sqrtTable && !orientTable)
-        return CalcGradientRowsFourClasses(module, orientation, {level, width, height, width},
-                                           {y0, y1}) == 1;
-    return CalcModuleAndOrientationOfGradientRows(module, orientation,
-                                                  {level, width, height, width}, {y0, y1},
-                                                  {sqrtTable, orientTable}) == 1;
+bool gradientRows(uint8_t* module, uint8_t* orientation, const BytePlane& level, RowRange rows,
+                  const GradientTables& tables) {
+    if (!tables.sqrtTable && !tables.orientationTable)
+        return CalcGradientRowsFourClasses(module, orientation, level, rows) == 1;
+    return CalcModuleAndOrientationOfGradientRows(module, orientation, level, rows, tables) == 1;
 }
 
 constexpr int32_t kMaxRowBands = 16;
@@ -674,8 +670,8 @@ private:
         if (!forRowBands(
                 pool_, h,
                 [&](int32_t y0, int32_t y1) {
-                    return gradientRows(module_, gradient_, level, w, h, y0, y1, t_.sqrtTable,
-                                        t_.orientTable);
+                    return gradientRows(module_, gradient_, {level, w, h, w}, {y0, y1},
+                                        {t_.sqrtTable, t_.orientTable});
                 },
                 w))
             return false;
@@ -1322,8 +1318,8 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     if (!work) return false;
     uint8_t *const module = work.get(), *const gradient = module + size,
                    *const classes = gradient + size;
-    return gradientRows(module, gradient, level, width, height, 0, height, sqrtTable,
-                        orientTable) &&
+    return gradientRows(module, gradient, {level, width, height, width}, {0, height},
+                        {sqrtTable, orientTable}) &&
            filterLuminosity({detail, lowPass, module, gradient, classes, classes + size, width,
                              height, chunkRows},
                             {edgeMask, coarseEdgeMask, orientation},

@@ -105,9 +105,23 @@ inline int32_t toLevel(float v, int32_t old, int32_t limit) {
 }
 
 // One pixel, left alone unless it is skin-like; redWeight is the red table's entry.
+// The tables of the skin rule at one sample size: blue weights and ratio weights with their
+// last indices, and the largest level.
+struct SkinRule {
+    const float* blueTable;
+    int blueLast;
+    const float* ratioTable;
+    int ratioLast;
+    int32_t limit;
+};
+
 template <typename Sample>
-void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float* blueTable,
-            int blueLast, const float* ratioTable, int ratioLast, float strength, int32_t limit) {
+void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const SkinRule& rule,
+            float strength) {
+    const float* const blueTable = rule.blueTable;
+    const float* const ratioTable = rule.ratioTable;
+    const int blueLast = rule.blueLast, ratioLast = rule.ratioLast;
+    const int32_t limit = rule.limit;
     int32_t G = *green, B = *blue;
     float g = static_cast<float>(G) / static_cast<float>(R);
     if (!skinRatio(g)) return;
@@ -203,7 +217,7 @@ inline void SkinTables8::adjustPixel(int32_t R, int32_t G, uint8_t* g, uint8_t* 
 
 inline void SkinTables16::adjustPixel(int32_t R, int32_t, uint16_t* g, uint16_t* b,
                                       float strength) const {
-    adjust<uint16_t>(R, g, b, red[R], blue, 99, tables8().bd, 100, strength, 65535);
+    adjust<uint16_t>(R, g, b, red[R], {blue, 99, tables8().bd, 100, 65535}, strength);
 }
 
 }  // namespace
@@ -221,13 +235,13 @@ const float* SkinToneRatioWeights8() {
 void SkinTonePixelPlain8(uint8_t r, uint8_t* g, uint8_t* b, float strength) {
     const SkinTables8& t = tables8();
     if (r < 129) return;
-    adjust<uint8_t>(r, g, b, t.bb[r], t.bc, 103, t.bd, 101, strength, 255);
+    adjust<uint8_t>(r, g, b, t.bb[r], {t.bc, 103, t.bd, 101, 255}, strength);
 }
 
 void SkinTonePixelPlain16(uint16_t r, uint16_t* g, uint16_t* b, float strength) {
     const SkinTables16& t = tables16();
     if (r <= 32768) return;
-    adjust<uint16_t>(r, g, b, t.red[r], t.blue, 99, tables8().bd, 100, strength, 65535);
+    adjust<uint16_t>(r, g, b, t.red[r], {t.blue, 99, tables8().bd, 100, 65535}, strength);
 }
 
 namespace {
