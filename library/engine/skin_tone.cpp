@@ -276,8 +276,12 @@ void skinPass(const Sample* red, Sample* green, Sample* blue, const SkinRegion& 
 
 }  // namespace
 
-void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
-                       int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
+// Its scan of the pixels left alone is a loop of a few instructions whose speed depends on
+// where it falls in the cache lines: the function starts on a line of its own.
+__attribute__((aligned(64))) void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green,
+                                                    uint8_t* blue, int32_t rows, int32_t columns,
+                                                    int32_t pixelStep, int32_t rowStride,
+                                                    float strength) {
     skinPass<SkinTables8>(red, green, blue, {rows, columns, pixelStep, rowStride}, strength);
 }
 
