@@ -66,10 +66,12 @@ void forSampledPixels(const TintPlanes& planes, int32_t step, F&& f) {
     const Sample* red = plane<Sample>(planes.red);
     const Sample* green = plane<Sample>(planes.green);
     const Sample* blue = plane<Sample>(planes.blue);
-    for (int32_t y = 0; y < planes.rows; y += step) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * planes.stride;
-        for (int32_t x = 0; x < planes.columns; x += step) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * planes.pixelStep;
+    const int32_t rows = planes.rows, columns = planes.columns, stride = planes.stride,
+                  pixelStep = planes.pixelStep;
+    for (int32_t y = 0; y < rows; y += step) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int32_t x = 0; x < columns; x += step) {
+            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
             f(red[o], green[o], blue[o]);
         }
     }
@@ -515,10 +517,11 @@ bool tintCore(const TintPlanes& planes, const TintSettings& settings, int32_t st
             h[k] = narrow[k];
         }
     }
-    forSampledPixels<Sample>(planes, step, [&](Sample r, Sample g, Sample b) {
-        h[0][r] += 1.0f;
-        h[1][g] += 1.0f;
-        h[2][b] += 1.0f;
+    float *const hr = h[0], *const hg = h[1], *const hb = h[2];
+    forSampledPixels<Sample>(planes, step, [hr, hg, hb](Sample r, Sample g, Sample b) {
+        hr[r] += 1.0f;
+        hg[g] += 1.0f;
+        hb[b] += 1.0f;
     });
     const int32_t unit = wide ? 256 : 1;
     CastHistograms c{{h[0], h[1], h[2]}, levels, wide ? 62720 : 245, unit, 30 * unit, {}, {}};
