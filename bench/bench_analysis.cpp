@@ -31,10 +31,10 @@ void BM_TintCore8Quad(benchmark::State& state) {
     BenchImage img = generateImage(1600, 1067, 7);
     const uint8_t* p = img.rgb.data();
     for (auto _ : state) {
-        float c, s, r, g, b;
+        TintFactors f{};
         benchmark::DoNotOptimize(
-            TintCore8Quad(p, p + 1, p + 2, img.height, img.width, img.width * 3, 3,
-                          static_cast<int32_t>(state.range(0)), 10, 0, &c, &s, &r, &g, &b));
+            TintCore8Quad({p, p + 1, p + 2, img.height, img.width, img.width * 3, 3},
+                          {static_cast<int32_t>(state.range(0)), 10}, &f));
     }
 }
 BENCHMARK(BM_TintCore8Quad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

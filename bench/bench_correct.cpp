@@ -75,9 +75,10 @@ bool applyDynamicTone(ILMVAIEngine* model, LMVIMAGE& view, bool is16, const Dyna
         std::copy(r, r + kDynamicRecordValues, record);
         deshuffleDynamic(record, r);
     }
-    return doDynamic(static_cast<uint8_t*>(view.data), global.data(), local.data(), fusion.data(),
-                     view.width, view.height, view.stride, is16, 0, 0, dynamic.strength,
-                     dynamic.whiteBalance, threads);
+    return doDynamic(
+        {static_cast<uint8_t*>(view.data), view.width, view.height, view.stride, is16, 0, 0},
+        {global.data(), local.data(), fusion.data()}, dynamic.strength, dynamic.whiteBalance,
+        threads);
 }
 
 }  // namespace

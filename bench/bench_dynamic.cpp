@@ -33,8 +33,9 @@ void BM_LibraryDynamicTone(benchmark::State& state) {
         state.PauseTiming();
         pixels = image.rgb;
         state.ResumeTiming();
-        doDynamic(pixels.data(), t.global.data(), t.local.data(), t.fusion.data(), width, height,
-                  width * 3, 0, 0, 0, 80, 100, static_cast<int32_t>(state.range(0)));
+        doDynamic({pixels.data(), width, height, width * 3, 0, 0, 0},
+                  {t.global.data(), t.local.data(), t.fusion.data()}, 80, 100,
+                  static_cast<int32_t>(state.range(0)));
         benchmark::DoNotOptimize(pixels.data());
     }
 }

@@ -162,7 +162,7 @@ void VeskorInit8(void) {
     ensureInitialised();
 }
 void VeskorInit16(void) {
-    ensureInitialised();
+    VeskorInit8();
 }
 
 const s_VeskorCoeffs* VeskorFixedSet(const uint8_t* stored) {
@@ -215,9 +215,11 @@ void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set, float 
                                                         blueFirst);
 }
 
-void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail, uint8_t* red,
-                 uint8_t* green, uint8_t* blue, int32_t width, int32_t height, int32_t pixelStep,
-                 int32_t rowStride) {
+void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail,
+                 const VeskorPlanes<uint8_t>& planes) {
+    uint8_t *const red = planes.red, *const green = planes.green, *const blue = planes.blue;
+    const int32_t width = planes.width, height = planes.height, pixelStep = planes.pixelStep,
+                  rowStride = planes.rowStride;
     ensureInitialised();
     if (!set || !red || !green || !blue || width <= 0 || height <= 0) return;
     // The block form reads whole interleaved pixels and derives cells as (v >> 5, v & 31),
@@ -244,9 +246,11 @@ void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding t
     }
 }
 
-void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red, uint16_t* green,
-                  uint16_t* blue, int32_t width, int32_t height, int32_t pixelStep,
-                  int32_t rowStride) {
+void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength,
+                  const VeskorPlanes<uint16_t>& planes) {
+    uint16_t *const red = planes.red, *const green = planes.green, *const blue = planes.blue;
+    const int32_t width = planes.width, height = planes.height, pixelStep = planes.pixelStep,
+                  rowStride = planes.rowStride;
     ensureInitialised();
     if (!set || !red || !green || !blue || width <= 0 || height <= 0) return;
     const double a2 = 2.0 * static_cast<double>(strength);
@@ -286,40 +290,55 @@ void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red,
     }
 }
 
-int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn, float diffusionStrength,
-                        uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width, int32_t height,
-                        int32_t pixelStep, int32_t rowStride) {
-    const s_VeskorCoeffs* set = VeskorFixedSet(mode == DCF_STANDARD ? coeffs_full : coeffs_vivid);
-    VeskorPass8(set, strength, VESKOR_TAIL_TRUNCATE, red, green, blue, width, height, pixelStep,
-                rowStride);
-    if (diffusionOn)
-        VeskorPass8(VeskorFixedSet(coeffs_diffusion), diffusionStrength, VESKOR_TAIL_TRUNCATE, red,
-                    green, blue, width, height, pixelStep, rowStride);
+namespace {
+
+// One pass of a stored set: fixed point with the given tail rounding on 8-bit samples, double
+// precision on 16-bit ones.
+void veskorPass(const uint8_t* stored, float strength, VeskorTailRounding tail,
+                const VeskorPlanes<uint8_t>& p) {
+    VeskorPass8(VeskorFixedSet(stored), strength, tail, p);
+}
+
+void veskorPass(const uint8_t* stored, float strength, VeskorTailRounding,
+                const VeskorPlanes<uint16_t>& p) {
+    VeskorPass16(VeskorFloatSet(stored), strength, p);
+}
+
+template <typename Sample>
+int32_t fidelity(DCFMODE mode, float strength, int32_t diffusionOn, float diffusionStrength,
+                 const VeskorPlanes<Sample>& p) {
+    veskorPass(mode == DCF_STANDARD ? coeffs_full : coeffs_vivid, strength, VESKOR_TAIL_TRUNCATE,
+               p);
+    if (diffusionOn) veskorPass(coeffs_diffusion, diffusionStrength, VESKOR_TAIL_TRUNCATE, p);
     return 1;
 }
 
-int32_t LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                        int32_t height, int32_t pixelStep, int32_t rowStride) {
-    VeskorPass8(VeskorFixedSet(coeffs_diffusion), strength, VESKOR_TAIL_ROUND, red, green, blue,
-                width, height, pixelStep, rowStride);
-    return 1;
+}  // namespace
+
+int32_t DCF_correction8(DCFMODE mode, float strength, int32_t diffusionOn, float diffusionStrength,
+                        uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width, int32_t height,
+                        int32_t pixelStep, int32_t rowStride) {
+    return fidelity<uint8_t>(mode, strength, diffusionOn, diffusionStrength,
+                             {red, green, blue, width, height, pixelStep, rowStride});
 }
 
 int32_t DCF_correction16(DCFMODE mode, float strength, int32_t diffusionOn, float diffusionStrength,
                          uint16_t* red, uint16_t* green, uint16_t* blue, int32_t width,
                          int32_t height, int32_t pixelStep, int32_t rowStride) {
-    const s_VeskorCoeffsFloat* set =
-        VeskorFloatSet(mode == DCF_STANDARD ? coeffs_full : coeffs_vivid);
-    VeskorPass16(set, strength, red, green, blue, width, height, pixelStep, rowStride);
-    if (diffusionOn)
-        VeskorPass16(VeskorFloatSet(coeffs_diffusion), diffusionStrength, red, green, blue, width,
-                     height, pixelStep, rowStride);
+    return fidelity<uint16_t>(mode, strength, diffusionOn, diffusionStrength,
+                              {red, green, blue, width, height, pixelStep, rowStride});
+}
+
+int32_t LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
+                        int32_t height, int32_t pixelStep, int32_t rowStride) {
+    veskorPass(coeffs_diffusion, strength, VESKOR_TAIL_ROUND,
+               VeskorPlanes<uint8_t>{red, green, blue, width, height, pixelStep, rowStride});
     return 1;
 }
 
 int32_t LightDiffusion16(float strength, uint16_t* red, uint16_t* green, uint16_t* blue,
                          int32_t width, int32_t height, int32_t pixelStep, int32_t rowStride) {
-    VeskorPass16(VeskorFloatSet(coeffs_diffusion), strength, red, green, blue, width, height,
-                 pixelStep, rowStride);
+    veskorPass(coeffs_diffusion, strength, VESKOR_TAIL_ROUND,
+               VeskorPlanes<uint16_t>{red, green, blue, width, height, pixelStep, rowStride});
     return 1;
 }

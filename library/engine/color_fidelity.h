@@ -17,13 +17,23 @@ enum VeskorTailRounding {
 LMV_EXPORT void DCF_correction8_one_vector(uint8_t* base, const s_VeskorCoeffs* set, float strength,
                                            bool blueFirst, int32_t channels, int32_t firstPixel);
 
+// The channels of one pass; pixelStep and rowStride in samples.
+template <typename Sample>
+struct VeskorPlanes {
+    Sample* red;
+    Sample* green;
+    Sample* blue;
+    int32_t width;
+    int32_t height;
+    int32_t pixelStep;
+    int32_t rowStride;
+};
+
 // One pass of a decoded set over 8-bit channels (the filters above are made of these).
 LMV_EXPORT void VeskorPass8(const s_VeskorCoeffs* set, float strength, VeskorTailRounding tail,
-                            uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width,
-                            int32_t height, int32_t pixelStep, int32_t rowStride);
+                            const VeskorPlanes<uint8_t>& planes);
 // One pass of a double set over 16-bit channels.
-LMV_EXPORT void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength, uint16_t* red,
-                             uint16_t* green, uint16_t* blue, int32_t width, int32_t height,
-                             int32_t pixelStep, int32_t rowStride);
+LMV_EXPORT void VeskorPass16(const s_VeskorCoeffsFloat* set, float strength,
+                             const VeskorPlanes<uint16_t>& planes);
 
 #endif

@@ -113,9 +113,19 @@ int32_t s_vfsp_dual_cor5_univ_1a(float* curveA, float* curveB, int32_t level, in
 
 namespace {
 
+// The settings of the cor11 curves.
+struct Cor11 {
+    int32_t level, mode, strength;
+    float mix;
+    int32_t divisor;
+    float slope;
+};
+
 // The cor11 curves with a caller's working curve t of `size` entries.
-void dualCor11(float* curveA, float* curveB, const LevelSplit& s, int32_t level, int32_t mode,
-               int32_t strength, float mix, int32_t divisor, float slope, int32_t size, float* t) {
+void dualCor11(float* curveA, float* curveB, const LevelSplit& s, const Cor11& c, int32_t size,
+               float* t) {
+    const int32_t level = c.level, mode = c.mode, strength = c.strength, divisor = c.divisor;
+    const float mix = c.mix, slope = c.slope;
     shadowPart(curveA, t, s, mode, strength);
     highlightPart(curveA, s, strength, size);
     applyTwice(curveA, s, strength, size);
@@ -141,7 +151,7 @@ int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32_t level, i
     if (!curveA || !curveB || divisor == 0 || !levelSplit(level, size, &s)) return 0;
     float* t = allocCurve(size);
     if (!t) return 0;
-    dualCor11(curveA, curveB, s, level, mode, strength, mix, divisor, slope, size, t);
+    dualCor11(curveA, curveB, s, {level, mode, strength, mix, divisor, slope}, size, t);
     DeallocBuffer(t);
     return 1;
 }
@@ -152,7 +162,7 @@ extern "C" int32_t s_vfsp_dual_cor11_univ_1a(float* curveA, float* curveB, int32
     LevelSplit s;
     if (!curveA || !curveB || divisor == 0 || !levelSplit(level, 256, &s)) return 0;
     float t[256];
-    dualCor11(curveA, curveB, s, level, mode, strength, mix, divisor, slope, 256, t);
+    dualCor11(curveA, curveB, s, {level, mode, strength, mix, divisor, slope}, 256, t);
     return 1;
 }
 

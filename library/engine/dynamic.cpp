@@ -334,10 +334,13 @@ void runBands(std::vector<LMVDynamicBand>& bands, Fn routine, int32_t threads) {
 
 }  // namespace
 
-bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32_t* local,
-                  const int32_t* fusion, int32_t width, int32_t height, int32_t stride,
-                  int32_t is16bit, int32_t hasAlpha, int32_t isBGR, int32_t strength,
+bool doDynamicRef(const LMVDynamicPixels& image, const LMVDynamicRecords& records, int32_t strength,
                   int32_t whiteBalance, int32_t threads) {
+    uint8_t* const pixels = image.pixels;
+    const int32_t width = image.width, height = image.height, stride = image.stride;
+    const int32_t is16bit = image.is16bit, hasAlpha = image.hasAlpha, isBGR = image.isBGR;
+    const int32_t *const global = records.global, *const local = records.local,
+                         *const fusion = records.fusion;
     if (strength < 1) return true;
     if (!argumentsValid(pixels, global, local, fusion, width, height)) return false;
     const size_t n = static_cast<size_t>(width) * height * 3;
@@ -389,10 +392,13 @@ bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32_t* local,
     return true;
 }
 
-bool doDynamicOpt(uint8_t* pixels, const int32_t* global, const int32_t* local,
-                  const int32_t* fusion, int32_t width, int32_t height, int32_t stride,
-                  int32_t is16bit, int32_t hasAlpha, int32_t isBGR, int32_t strength,
+bool doDynamicOpt(const LMVDynamicPixels& image, const LMVDynamicRecords& records, int32_t strength,
                   int32_t whiteBalance, int32_t threads) {
+    uint8_t* const pixels = image.pixels;
+    const int32_t width = image.width, height = image.height, stride = image.stride;
+    const int32_t is16bit = image.is16bit, hasAlpha = image.hasAlpha, isBGR = image.isBGR;
+    const int32_t *const global = records.global, *const local = records.local,
+                         *const fusion = records.fusion;
     if (strength < 1) return true;
     if (!argumentsValid(pixels, global, local, fusion, width, height)) return false;
     const float h = std::min(static_cast<float>(strength) / 100.0f, 2.0f);
@@ -432,9 +438,7 @@ bool doDynamicOpt(uint8_t* pixels, const int32_t* global, const int32_t* local,
     return true;
 }
 
-bool doDynamic(uint8_t* pixels, const int32_t* global, const int32_t* local, const int32_t* fusion,
-               int32_t width, int32_t height, int32_t stride, int32_t is16bit, int32_t hasAlpha,
-               int32_t isBGR, int32_t strength, int32_t whiteBalance, int32_t threads) {
-    return doDynamicOpt(pixels, global, local, fusion, width, height, stride, is16bit, hasAlpha,
-                        isBGR, strength, whiteBalance, threads);
+bool doDynamic(const LMVDynamicPixels& image, const LMVDynamicRecords& records, int32_t strength,
+               int32_t whiteBalance, int32_t threads) {
+    return doDynamicOpt(image, records, strength, whiteBalance, threads);
 }

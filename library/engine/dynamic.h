@@ -22,19 +22,32 @@ extern const int32_t kDynamicFrom[54];
 
 LMV_EXPORT void deshuffleDynamic(const int32_t* source, int32_t* destination);
 
+// The pixels of a dynamic pass: 8- or 16-bit samples, three or four a pixel, red or blue first,
+// rows `stride` bytes apart.
+struct LMVDynamicPixels {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+    int32_t is16bit;
+    int32_t hasAlpha;
+    int32_t isBGR;
+};
+
+// The global, local and fusion records of a pass.
+struct LMVDynamicRecords {
+    const int32_t* global;
+    const int32_t* local;
+    const int32_t* fusion;
+};
+
 // All three return true when the image was processed or nothing had to be done.
-LMV_EXPORT bool doDynamic(uint8_t* pixels, const int32_t* global, const int32_t* local,
-                          const int32_t* fusion, int32_t width, int32_t height, int32_t stride,
-                          int32_t is16bit, int32_t hasAlpha, int32_t isBGR, int32_t strength,
-                          int32_t whiteBalance, int32_t threads);
-LMV_EXPORT bool doDynamicOpt(uint8_t* pixels, const int32_t* global, const int32_t* local,
-                             const int32_t* fusion, int32_t width, int32_t height, int32_t stride,
-                             int32_t is16bit, int32_t hasAlpha, int32_t isBGR, int32_t strength,
-                             int32_t whiteBalance, int32_t threads);
-LMV_EXPORT bool doDynamicRef(uint8_t* pixels, const int32_t* global, const int32_t* local,
-                             const int32_t* fusion, int32_t width, int32_t height, int32_t stride,
-                             int32_t is16bit, int32_t hasAlpha, int32_t isBGR, int32_t strength,
-                             int32_t whiteBalance, int32_t threads);
+LMV_EXPORT bool doDynamic(const LMVDynamicPixels& image, const LMVDynamicRecords& records,
+                          int32_t strength, int32_t whiteBalance, int32_t threads);
+LMV_EXPORT bool doDynamicOpt(const LMVDynamicPixels& image, const LMVDynamicRecords& records,
+                             int32_t strength, int32_t whiteBalance, int32_t threads);
+LMV_EXPORT bool doDynamicRef(const LMVDynamicPixels& image, const LMVDynamicRecords& records,
+                             int32_t strength, int32_t whiteBalance, int32_t threads);
 
 // Work record of one band of rows.
 struct LMVDynamicBand {

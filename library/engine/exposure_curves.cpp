@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,38 +181,44 @@ void sixteenPixels(uint8_t* row, const int16_t* mapRow, int32_t x0, int32_t byte
     }
 }
 
-// Runs `rule` over every 8-bit pixel, 16 at a time on interleaved rows while more than 16
-// remain, then pixel by pixel.
-template <typename Rule, typename Vec>
-void forEachPixel8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map, int32_t width,
-                   int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride,
-                   Rule rule, Vec vec) {
+// The pixels of a pass and the map of their new levels (x 128 for 8-bit pixels, levels for
+// 16-bit ones), mapPitch map entries apart; bytesPerPixel and stride in samples.
+template <typename Sample, typename Level>
+struct MappedPixels {
+    Sample* red;
+    Sample* green;
+    Sample* blue;
+    const Level* map;
+    int32_t width, height, mapPitch, bytesPerPixel, stride;
+};
+
+// No 16-pixel form: every pixel one by one.
+struct OneByOne {};
+
+// Runs `rule` over every pixel; with a 16-pixel form `vec`, 16 at a time on interleaved 8-bit
+// rows while more than 16 remain, then pixel by pixel.
+template <typename Sample, typename Level, typename Rule, typename Vec = OneByOne>
+void forEachPixel(const MappedPixels<Sample, Level>& p, Rule rule, Vec vec = {}) {
+    // Locals: the sample stores could otherwise alias the record's fields.
+    Sample *const red = p.red, *const green = p.green, *const blue = p.blue;
+    const Level* const map = p.map;
+    const int32_t width = p.width, height = p.height, mapPitch = p.mapPitch;
+    const int32_t bytesPerPixel = p.bytesPerPixel, stride = p.stride;
     uint8_t* base = nullptr;
     bool reversed = false;
-    const bool interleaved = interleavedBase(red, green, blue, bytesPerPixel, &base, &reversed);
+    bool interleaved = false;
+    if constexpr (!std::is_same<Vec, OneByOne>::value)
+        interleaved = interleavedBase(red, green, blue, bytesPerPixel, &base, &reversed);
     for (int32_t y = 0; y < height; ++y) {
         const ptrdiff_t rowOffset = static_cast<ptrdiff_t>(y) * stride;
-        const int16_t* mapRow = map + static_cast<ptrdiff_t>(y) * mapPitch;
+        const Level* mapRow = map + static_cast<ptrdiff_t>(y) * mapPitch;
         int32_t x = 0;
-        if (interleaved)
-            for (; width - x > 16; x += 16) vec(base + rowOffset, mapRow, x, reversed);
+        if constexpr (!std::is_same<Vec, OneByOne>::value)
+            if (interleaved)
+                for (; width - x > 16; x += 16) vec(base + rowOffset, mapRow, x, reversed);
         for (; x < width; ++x) {
             const ptrdiff_t o = rowOffset + static_cast<ptrdiff_t>(x) * bytesPerPixel;
             rule(red[o], green[o], blue[o], mapRow[x]);
-        }
-    }
-}
-
-// Runs `rule` over every 16-bit pixel with its float map value (tile width per map row).
-template <typename Rule>
-void forEachPixel16(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map, int32_t width,
-                    int32_t height, int32_t bytesPerPixel, int32_t stride, Rule rule) {
-    for (int32_t y = 0; y < height; ++y) {
-        const float* mapRow = map + static_cast<ptrdiff_t>(y) * width;
-        for (int32_t c = 0; c < width; ++c) {
-            const ptrdiff_t o =
-                static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(c) * bytesPerPixel;
-            rule(red[o], green[o], blue[o], mapRow[c]);
         }
     }
 }
@@ -516,8 +523,9 @@ void BiasRule8::apply(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t
                       int32_t stride) const {
     if (!state_) return;
     const State& s = *state_;
-    forEachPixel8(
-        red, green, blue, map, width, height, mapPitch, bytesPerPixel, stride,
+    forEachPixel(
+        MappedPixels<uint8_t, int16_t>{red, green, blue, map, width, height, mapPitch,
+                                       bytesPerPixel, stride},
         [&](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) {
             biasPixel8(r, g, b, m, s.A, s.B, s.h);
         },
@@ -539,8 +547,9 @@ int32_t Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, void* map, int32_t w
 
 void RescaleToMap8(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* map, int32_t width,
                    int32_t height, int32_t mapPitch, int32_t bytesPerPixel, int32_t stride) {
-    forEachPixel8(
-        red, green, blue, map, width, height, mapPitch, bytesPerPixel, stride,
+    forEachPixel(
+        MappedPixels<uint8_t, int16_t>{red, green, blue, map, width, height, mapPitch,
+                                       bytesPerPixel, stride},
         [](uint8_t& r, uint8_t& g, uint8_t& b, int32_t m) { rescalePixel8(r, g, b, m); },
         [&](uint8_t* row, const int16_t* mapRow, int32_t x0, bool reversed) {
             Bias8S_BIAS_NONE_one_vec(row, mapRow, x0, bytesPerPixel, reversed);
@@ -555,8 +564,9 @@ int32_t Bias16S(uint16_t* red, uint16_t* green, uint16_t* blue, const float* map
     float* B = nullptr;
     if (!buildCurves(buffers, curve, saneAmount(x), &A, &B)) return 0;
     const float h = blendWeight(curve);
-    forEachPixel16(
-        red, green, blue, map, width, height, bytesPerPixel, stride,
+    forEachPixel(
+        MappedPixels<uint16_t, float>{red, green, blue, map, width, height, width, bytesPerPixel,
+                                      stride},
         [&](uint16_t& r, uint16_t& g, uint16_t& b, float m) { biasPixel16(r, g, b, m, A, B, h); });
     return 1;
 }
@@ -611,7 +621,9 @@ void RescaleToMap16(uint16_t* red, uint16_t* green, uint16_t* blue, const float*
         }
     });
 #else
-    forEachPixel16(red, green, blue, map, width, height, bytesPerPixel, stride, pixel);
+    forEachPixel(MappedPixels<uint16_t, float>{red, green, blue, map, width, height, width,
+                                               bytesPerPixel, stride},
+                 pixel);
 #endif
 }
 

@@ -79,8 +79,9 @@ int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* orientatio
                                             const uint8_t* source, int32_t width, int32_t height,
                                             int32_t stride, const uint8_t* sqrtTable,
                                             const uint8_t* orientationTable) {
-    return CalcModuleAndOrientationOfGradientRows(module, orientation, source, width, height,
-                                                  stride, 0, height, sqrtTable, orientationTable);
+    return CalcModuleAndOrientationOfGradientRows(module, orientation,
+                                                  {source, width, height, stride}, {0, height},
+                                                  {sqrtTable, orientationTable});
 }
 
 namespace {
@@ -135,10 +136,14 @@ inline void storeBytes8(uint8_t* to, __m128i words) {
 
 // Rows firstRow..lastRow-1 of the gradients of a valid plane: with the tables through them,
 // else (both null) through rootsAndClasses, eight columns at a time away from the sides.
-int32_t gradientRowsWith(uint8_t* module, uint8_t* orientation, const uint8_t* source,
-                         int32_t width, int32_t height, int32_t stride, int32_t firstRow,
-                         int32_t lastRow, const uint8_t* sqrtTable,
-                         const uint8_t* orientationTable) {
+int32_t gradientRowsWith(uint8_t* module, uint8_t* orientation, const BytePlane& plane,
+                         RowRange rows, const GradientTables& lookups) {
+    // Locals: the byte stores could otherwise alias the records' fields.
+    const uint8_t* const source = plane.samples;
+    const int32_t width = plane.width, height = plane.height, stride = plane.stride;
+    const int32_t firstRow = rows.first, lastRow = rows.last;
+    const uint8_t *const sqrtTable = lookups.sqrtTable, *const orientationTable =
+                                                            lookups.orientationTable;
     // H: [1 2 1] along rows, V: [1 2 1] along columns, edges replicated. The H rows above and
     // below a row are kept in a ring of three (row r in slot r % 3), so the scratch is four rows
     // whatever the range.
@@ -208,27 +213,28 @@ int32_t gradientRowsWith(uint8_t* module, uint8_t* orientation, const uint8_t* s
 
 }  // namespace
 
-int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
-                                               const uint8_t* source, int32_t width, int32_t height,
-                                               int32_t stride, int32_t firstRow, int32_t lastRow,
-                                               const uint8_t* sqrtTable,
-                                               const uint8_t* orientationTable) {
-    if (!module || !orientation || !source || !sqrtTable || !orientationTable ||
-        !planeValid(width, height, stride, 2) || firstRow < 0 || firstRow >= lastRow ||
-        lastRow > height)
-        return 0;
-    return gradientRowsWith(module, orientation, source, width, height, stride, firstRow, lastRow,
-                            sqrtTable, orientationTable);
+namespace {
+
+bool rowsValid(const BytePlane& p, RowRange rows, int32_t minimum) {
+    return p.samples && planeValid(p.width, p.height, p.stride, minimum) && rows.first >= 0 &&
+           rows.first < rows.last && rows.last <= p.height;
 }
 
-int32_t CalcGradientRowsFourClasses(uint8_t* module, uint8_t* orientation, const uint8_t* source,
-                                    int32_t width, int32_t height, int32_t stride, int32_t firstRow,
-                                    int32_t lastRow) {
-    if (!module || !orientation || !source || !planeValid(width, height, stride, 2) ||
-        firstRow < 0 || firstRow >= lastRow || lastRow > height)
+}  // namespace
+
+int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
+                                               const BytePlane& source, RowRange rows,
+                                               const GradientTables& tables) {
+    if (!module || !orientation || !tables.sqrtTable || !tables.orientationTable ||
+        !rowsValid(source, rows, 2))
         return 0;
-    return gradientRowsWith(module, orientation, source, width, height, stride, firstRow, lastRow,
-                            nullptr, nullptr);
+    return gradientRowsWith(module, orientation, source, rows, tables);
+}
+
+int32_t CalcGradientRowsFourClasses(uint8_t* module, uint8_t* orientation, const BytePlane& source,
+                                    RowRange rows) {
+    if (!module || !orientation || !rowsValid(source, rows, 2)) return 0;
+    return gradientRowsWith(module, orientation, source, rows, {nullptr, nullptr});
 }
 
 void RootsAndFourClasses(const int16_t* gx, const int16_t* gy, int32_t count, uint8_t* module,
@@ -349,8 +355,9 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
     const uint64_t span = static_cast<uint64_t>(height - 1) * stride + width;
     uint8_t* classes = MyNew(span);
     if (!classes) return 0;
-    const int32_t ok = CalcProbSignalRows(probability, coherence, classes, module, orientation,
-                                          width, height, stride, 0, height, threshold);
+    const int32_t ok =
+        CalcProbSignalRows(probability, coherence, classes, {module, width, height, stride},
+                           orientation, {0, height}, threshold);
     if (ok)
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(orientation + static_cast<ptrdiff_t>(y) * stride,
@@ -360,13 +367,15 @@ int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, const uint8_t* 
 }
 
 int32_t CalcProbSignalRows(uint8_t* probability, uint8_t* coherence, uint8_t* classes,
-                           const uint8_t* module, const uint8_t* orientation, int32_t width,
-                           int32_t height, int32_t stride, int32_t firstRow, int32_t lastRow,
+                           const BytePlane& modules, const uint8_t* orientation, RowRange rows,
                            const uint8_t* threshold) {
-    if (!probability || !coherence || !classes || !module || !orientation || !threshold ||
-        !planeValid(width, height, stride, 1) || firstRow < 0 || firstRow >= lastRow ||
-        lastRow > height)
+    if (!probability || !coherence || !classes || !orientation || !threshold ||
+        !rowsValid(modules, rows, 1))
         return 0;
+    // Locals: the byte stores could otherwise alias the records' fields.
+    const uint8_t* const module = modules.samples;
+    const int32_t width = modules.width, height = modules.height, stride = modules.stride;
+    const int32_t firstRow = rows.first, lastRow = rows.last;
     // Per class 0..3 and column its count in three rows (at most 3), at index column + 1 with
     // the end columns repeated; classes above 3 count nowhere.
     const ptrdiff_t span = static_cast<ptrdiff_t>(width) + 2;
@@ -609,9 +618,12 @@ inline void expandRow(const uint8_t* in, int32_t n, uint8_t* out, int32_t offset
 
 }  // namespace
 
-bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out, uint8_t* tmp,
-                 uint8_t* offsets, int32_t* ditherIndex, const uint8_t* dither4,
-                 const uint8_t* dither5, const RowBands& bands) {
+bool ExpandPlane(const ExpandJob& job, int32_t* ditherIndex, const RowBands& bands) {
+    // Locals: the byte stores could otherwise alias the record's fields.
+    const uint8_t* const in = job.in;
+    const int32_t width = job.width, height = job.height;
+    uint8_t *const out = job.out, *const tmp = job.tmp, *const offsets = job.offsets;
+    const uint8_t *const dither4 = job.dither4, *const dither5 = job.dither5;
     if (!in || !out || !tmp || !offsets || !ditherIndex || !dither4 || !dither5 || width < 1 ||
         height < 1)
         return false;

@@ -38,19 +38,35 @@ LMV_EXPORT int32_t CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t*
                                                        int32_t height, int32_t stride,
                                                        const uint8_t* sqrtTable,
                                                        const uint8_t* orientationTable);
-// Rows firstRow..lastRow-1 of the above (0 <= firstRow < lastRow <= height); rows next to the
-// range are read, only rows inside it are written, so row bands of a plane can run at once.
+// A plane of bytes, `stride` bytes a row.
+struct BytePlane {
+    const uint8_t* samples;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+};
+
+// Rows first..last-1 of a plane.
+struct RowRange {
+    int32_t first;
+    int32_t last;
+};
+
+// The square-root and orientation tables of the gradients.
+struct GradientTables {
+    const uint8_t* sqrtTable;
+    const uint8_t* orientationTable;
+};
+
+// Rows of the above (0 <= first < last <= height); rows next to the range are read, only rows
+// inside it are written, so row bands of a plane can run at once.
 LMV_EXPORT int32_t CalcModuleAndOrientationOfGradientRows(uint8_t* module, uint8_t* orientation,
-                                                          const uint8_t* source, int32_t width,
-                                                          int32_t height, int32_t stride,
-                                                          int32_t firstRow, int32_t lastRow,
-                                                          const uint8_t* sqrtTable,
-                                                          const uint8_t* orientationTable);
+                                                          const BytePlane& source, RowRange rows,
+                                                          const GradientTables& tables);
 // The rows above with the tables of BuildSqrtTable and BuildOrientationTable4, their values
 // computed in place of looked up.
-int32_t CalcGradientRowsFourClasses(uint8_t* module, uint8_t* orientation, const uint8_t* source,
-                                    int32_t width, int32_t height, int32_t stride, int32_t firstRow,
-                                    int32_t lastRow);
+int32_t CalcGradientRowsFourClasses(uint8_t* module, uint8_t* orientation, const BytePlane& source,
+                                    RowRange rows);
 // Module and class of each of `count` gradients (gx, gy in -255..255) as the function above
 // computes them.
 void RootsAndFourClasses(const int16_t* gx, const int16_t* gy, int32_t count, uint8_t* module,
@@ -68,10 +84,10 @@ LMV_EXPORT int32_t CalcProbSignal(uint8_t* probability, uint8_t* coherence, cons
 // Rows firstRow..lastRow-1 of CalcProbSignal, the new orientation classes written to `classes`
 // (same stride, must not overlap `orientation`) and `orientation` only read, so row bands of a
 // plane can run at once; the caller copies the classes over once every band is done.
+// `module` is the plane of the gradient modules (its shape the shape of every plane here).
 LMV_EXPORT int32_t CalcProbSignalRows(uint8_t* probability, uint8_t* coherence, uint8_t* classes,
-                                      const uint8_t* module, const uint8_t* orientation,
-                                      int32_t width, int32_t height, int32_t stride,
-                                      int32_t firstRow, int32_t lastRow, const uint8_t* threshold);
+                                      const BytePlane& module, const uint8_t* orientation,
+                                      RowRange rows, const uint8_t* threshold);
 
 // The probability map of CalcProbSignal alone.
 LMV_EXPORT void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int32_t width,
@@ -108,9 +124,17 @@ LMV_EXPORT bool Transform2DByteBands(uint8_t* plane, int32_t width, int32_t heig
 // height bytes), so that `bands` can run the rows of each pass in any order. The column pass
 // reads all of `in` before the row pass writes, so `out` may start at `in`. False, with
 // nothing changed, for invalid arguments.
-LMV_EXPORT bool ExpandPlane(const uint8_t* in, int32_t width, int32_t height, uint8_t* out,
-                            uint8_t* tmp, uint8_t* offsets, int32_t* ditherIndex,
-                            const uint8_t* dither4, const uint8_t* dither5, const RowBands& bands);
+struct ExpandJob {
+    const uint8_t* in;
+    int32_t width;
+    int32_t height;
+    uint8_t* out;
+    uint8_t* tmp;
+    uint8_t* offsets;
+    const uint8_t* dither4;
+    const uint8_t* dither5;
+};
+LMV_EXPORT bool ExpandPlane(const ExpandJob& job, int32_t* ditherIndex, const RowBands& bands);
 
 // Dither offset for the next row or column; advances the index. An index just used above
 // 32766 continues at the table value after it. Indices outside the table restart at 0.

@@ -270,133 +270,197 @@ double topBinsShare(const uint32_t* maxChannel, int64_t npix) {
     return top / static_cast<float>(npix) * 100.0f;
 }
 
-}  // namespace
+// The routines and table sizes of the analysis of one sample type.
+template <typename Sample>
+struct LevelAnalysis;
 
-int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t mode,
-                                int32_t tintAnalysis, int32_t threads) {
-    if (!blob || !record || blob->depth != 0 || !blob->data || blob->width <= 0 ||
-        blob->height <= 0)
-        return -1;
-    const int32_t T = analysisThreads(threads);
-    storeSize(blob, record);
+template <>
+struct LevelAnalysis<uint8_t> {
+    using HistogramTask = CalcHistogram8Task;
+    static constexpr int32_t kDepth = 0;
+    static constexpr int32_t kLevels = 256;
+    static constexpr LMVWorkerRoutine histogram = &CalcHistogram8;
+    static constexpr LMVWorkerRoutine subtractWhite = &CalcSubtractStaticWhite8;
+    static constexpr LMVWorkerRoutine addWhite = &CalcAddStaticWhite8;
+    static constexpr LMVWorkerRoutine tint = &TintCore8QuadWrapper;
+    static constexpr auto deep = &DeepCalcImageParam8;
+};
 
-    Allocator buffers;
-    uint32_t* all = counts(buffers, 256);
-    uint32_t* mx = counts(buffers, 256);
-    uint32_t* classes = counts(buffers, 45);
-    if (!all || !mx || !classes) return -1;
-    const bool colourStatistics =
-        (mode & (LMV_MODE_REFUSE_CLIPART | LMV_MODE_COLOUR_DESCRIPTORS)) != 0;
-    {
-        Allocator bandBuffers;
-        CalcHistogram8Task tasks[4];
-        float sums[4] = {};
-        for (int32_t i = 0; i < T; ++i) {
-            const AnalysisBand band = analysisBand(blob->height, T, i);
-            uint32_t* ba = counts(bandBuffers, 256);
-            uint32_t* bm = counts(bandBuffers, 256);
-            uint32_t* bc = counts(bandBuffers, 45);
-            if (!ba || !bm || !bc) return -1;
-            const uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
-            tasks[i] = {
-                row + 2,      row + 1,   row,         3,
-                blob->stride, band.rows, blob->width, static_cast<uint8_t>(colourStatistics),
-                &sums[i],     ba,        bm,          bc,
-                999};
+template <>
+struct LevelAnalysis<uint16_t> {
+    using HistogramTask = CalcHistogram16Task;
+    static constexpr int32_t kDepth = 1;
+    static constexpr int32_t kLevels = 65536;
+    static constexpr LMVWorkerRoutine histogram = &CalcHistogram16;
+    static constexpr LMVWorkerRoutine subtractWhite = &CalcSubtractStaticWhite16;
+    static constexpr LMVWorkerRoutine addWhite = &CalcAddStaticWhite16;
+    static constexpr LMVWorkerRoutine tint = &TintCore16QuadWrapper;
+    static constexpr auto deep = &DeepCalcImageParam16;
+};
+
+// How a blob is analysed: the mode bits and the tint switch apply to 8-bit blobs.
+struct LevelRequest {
+    int32_t mode;
+    int32_t tintAnalysis;
+    int32_t threads;
+};
+
+// All-channel and maximum-channel counts of the blob and, for 8-bit colour statistics, its
+// 45 colour classes.
+struct LevelCounts {
+    uint32_t* all;
+    uint32_t* max;
+    uint32_t* classes;
+};
+
+bool isValidBlob(const LUMORAIMAGEBLOB* blob, const LMIMAGEPARAM* record, int32_t depth) {
+    return blob && record && blob->depth == depth && blob->data && blob->width > 0 &&
+           blob->height > 0;
+}
+
+// The histogram task of one band; false when memory runs out.
+bool bandTask(Allocator& buffers, const uint8_t* row, const LUMORAIMAGEBLOB* blob, int32_t rows,
+              bool colourStatistics, float* sum, CalcHistogram8Task* task) {
+    uint32_t* ba = counts(buffers, 256);
+    uint32_t* bm = counts(buffers, 256);
+    uint32_t* bc = counts(buffers, 45);
+    if (!ba || !bm || !bc) return false;
+    *task = {row + 2,      row + 1, row,         3,
+             blob->stride, rows,    blob->width, static_cast<uint8_t>(colourStatistics),
+             sum,          ba,      bm,          bc,
+             999};
+    return true;
+}
+
+bool bandTask(Allocator& buffers, const uint8_t* bytes, const LUMORAIMAGEBLOB* blob, int32_t rows,
+              bool, float*, CalcHistogram16Task* task) {
+    uint32_t* ba = counts(buffers, 65536);
+    uint32_t* bm = counts(buffers, 65536);
+    if (!ba || !bm) return false;
+    const auto* row = reinterpret_cast<const uint16_t*>(bytes);
+    *task = {row + 2, row + 1, row, 3, blob->stride / 2, rows, blob->width, ba, bm, 999};
+    return true;
+}
+
+// Counts the blob in T bands into `total`; with colour statistics the colour classes are
+// added and the saturation sums go to the record's second descriptor. False when memory runs
+// out.
+template <typename Sample>
+bool countBlobLevels(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t T, bool colourStatistics,
+                     const LevelCounts& total) {
+    using Kind = LevelAnalysis<Sample>;
+    Allocator bandBuffers;
+    typename Kind::HistogramTask tasks[4];
+    float sums[4] = {};
+    for (int32_t i = 0; i < T; ++i) {
+        const AnalysisBand band = analysisBand(blob->height, T, i);
+        const uint8_t* row = blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride;
+        if (!bandTask(bandBuffers, row, blob, band.rows, colourStatistics, &sums[i], &tasks[i]))
+            return false;
+    }
+    runWorkers(Kind::histogram, tasks, nullptr, T, T >= 2);
+    for (int32_t i = 0; i < T; ++i) {
+        for (int32_t k = 0; k < Kind::kLevels; ++k) {
+            total.all[k] += tasks[i].allChannel[k];
+            total.max[k] += tasks[i].maxChannel[k];
         }
-        runWorkers(&CalcHistogram8, tasks, nullptr, T, T >= 2);
-        for (int32_t i = 0; i < T; ++i) {
-            for (int k = 0; k < 256; ++k) {
-                all[k] += tasks[i].allChannel[k];
-                mx[k] += tasks[i].maxChannel[k];
-            }
+        if constexpr (sizeof(Sample) == 1) {
             if (colourStatistics) {
-                for (int k = 0; k < 45; ++k) classes[k] += tasks[i].colourClasses[k];
+                for (int k = 0; k < 45; ++k) total.classes[k] += tasks[i].colourClasses[k];
                 record->cartoonDescriptors[1] += static_cast<double>(sums[i]);
             }
         }
     }
+    return true;
+}
 
+// The tone count and, with colour statistics, the clip-art descriptors of an 8-bit blob;
+// -3 for a refused clip-art picture, -2 for refused few tones, else 0.
+int32_t judgeTones(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t mode, bool colourStatistics,
+                   const LevelCounts& c) {
     const int64_t npix = static_cast<int64_t>(blob->width) * blob->height;
     if (colourStatistics) {
         record->cartoonDescriptors[1] /= static_cast<double>(npix) * 255.0;
         for (int k = 0; k < 45; ++k)
             record->cartoonDescriptors[2 + k] =
-                static_cast<double>(classes[k]) / static_cast<double>(npix);
+                static_cast<double>(c.classes[k]) / static_cast<double>(npix);
     }
 
     int32_t tones = 0;
     const float populated = static_cast<float>(npix) * 0.00390625f;
     for (int k = 0; k < 256; ++k)
-        if (static_cast<float>(mx[k]) > populated) ++tones;
+        if (static_cast<float>(c.max[k]) > populated) ++tones;
     record->fewTones = tones < 9 ? 1 : 0;
 
     if (colourStatistics) {
         uint64_t bright = 0;
-        for (int k = 52; k < 256; ++k) bright += mx[k];
+        for (int k = 52; k < 256; ++k) bright += c.max[k];
         record->cartoonDescriptors[0] = static_cast<float>(bright) / static_cast<float>(npix);
-        record->cartoonDescriptors[89] = topBinsShare(mx, npix);
+        record->cartoonDescriptors[89] = topBinsShare(c.max, npix);
         calcGradientDescriptors(record, blob->data, blob->height, blob->width, blob->stride);
         const int32_t clipart = isCartoon(record, 0);
         if ((mode & LMV_MODE_REFUSE_CLIPART) && clipart) return -3;
     }
     if ((mode & LMV_MODE_REFUSE_FEW_TONES) && tones < 9) return -2;
+    return 0;
+}
 
-    int32_t lowest, highest;
-    levelRange(all, 256, &lowest, &highest);
-    if (lowest == highest) return -2;
-    record->staticWhite = lowest;
-
-    shiftStaticWhite(blob, record->staticWhite, threads, &CalcSubtractStaticWhite8, 1);
-    if (tintAnalysis)
-        measureTint(blob, record, T, &TintCore8QuadWrapper, 1);
+// The statistics with the static white removed, the blob's levels restored after them.
+template <typename Sample>
+int32_t analyseWithoutWhite(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t T,
+                            const LevelRequest& request) {
+    using Kind = LevelAnalysis<Sample>;
+    const int32_t bytes = static_cast<int32_t>(sizeof(Sample));
+    shiftStaticWhite(blob, record->staticWhite, request.threads, Kind::subtractWhite, bytes);
+    if (request.tintAnalysis)
+        measureTint(blob, record, T, Kind::tint, bytes);
     else
         noTint(record);
-    const int32_t deep = DeepCalcImageParam8(blob, record, threads, 6, nullptr, nullptr);
+    // The 8-bit statistics run on the threads asked for, the 16-bit ones on the bands.
+    const int32_t deepThreads = sizeof(Sample) == 1 ? request.threads : T;
+    const int32_t deep = Kind::deep(blob, record, deepThreads, 6, nullptr, nullptr);
     // The blob is the caller's: it gets its levels back whatever the statistics did.
-    shiftStaticWhite(blob, record->staticWhite, threads, &CalcAddStaticWhite8, 1);
+    shiftStaticWhite(blob, record->staticWhite, request.threads, Kind::addWhite, bytes);
     return deep ? 0 : -1;
 }
 
-int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads) {
-    if (!blob || !record || blob->depth != 1 || !blob->data || blob->width <= 0 ||
-        blob->height <= 0)
-        return -1;
-    const int32_t T = analysisThreads(threads);
+template <typename Sample>
+int32_t analyseLevels(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, const LevelRequest& request) {
+    using Kind = LevelAnalysis<Sample>;
+    constexpr bool eightBit = sizeof(Sample) == 1;
+    if (!isValidBlob(blob, record, Kind::kDepth)) return -1;
+    const int32_t T = analysisThreads(request.threads);
     storeSize(blob, record);
+
     Allocator buffers;
-    uint32_t* all = counts(buffers, 65536);
-    uint32_t* mx = counts(buffers, 65536);
-    if (!all || !mx) return -1;
-    {
-        Allocator bandBuffers;
-        CalcHistogram16Task tasks[4];
-        for (int32_t i = 0; i < T; ++i) {
-            const AnalysisBand band = analysisBand(blob->height, T, i);
-            uint32_t* ba = counts(bandBuffers, 65536);
-            uint32_t* bm = counts(bandBuffers, 65536);
-            if (!ba || !bm) return -1;
-            const auto* row = reinterpret_cast<const uint16_t*>(
-                blob->data + static_cast<ptrdiff_t>(band.firstRow) * blob->stride);
-            tasks[i] = {row + 2,   row + 1,     row, 3,  blob->stride / 2,
-                        band.rows, blob->width, ba,  bm, 999};
-        }
-        runWorkers(&CalcHistogram16, tasks, nullptr, T, T >= 2);
-        for (int32_t i = 0; i < T; ++i)
-            for (int32_t k = 0; k < 65536; ++k) {
-                all[k] += tasks[i].allChannel[k];
-                mx[k] += tasks[i].maxChannel[k];
-            }
+    const LevelCounts c{counts(buffers, Kind::kLevels), counts(buffers, Kind::kLevels),
+                        eightBit ? counts(buffers, 45) : nullptr};
+    if (!c.all || !c.max || (eightBit && !c.classes)) return -1;
+    const bool colourStatistics =
+        eightBit && (request.mode & (LMV_MODE_REFUSE_CLIPART | LMV_MODE_COLOUR_DESCRIPTORS)) != 0;
+    if (!countBlobLevels<Sample>(blob, record, T, colourStatistics, c)) return -1;
+    if constexpr (eightBit) {
+        const int32_t refused = judgeTones(blob, record, request.mode, colourStatistics, c);
+        if (refused) return refused;
     }
+
     int32_t lowest, highest;
-    levelRange(all, 65536, &lowest, &highest);
-    if (lowest == highest) return 0;
+    levelRange(c.all, Kind::kLevels, &lowest, &highest);
+    // A flat 8-bit picture is refused; a flat 16-bit one keeps the record's defaults.
+    if (lowest == highest) return eightBit ? -2 : 0;
     record->staticWhite = lowest;
-    shiftStaticWhite(blob, lowest, threads, &CalcSubtractStaticWhite16, 2);
-    measureTint(blob, record, T, &TintCore16QuadWrapper, 2);
-    const int32_t deep = DeepCalcImageParam16(blob, record, T, 6, nullptr, nullptr);
-    shiftStaticWhite(blob, lowest, threads, &CalcAddStaticWhite16, 2);
-    return deep ? 0 : -1;
+    return analyseWithoutWhite<Sample>(blob, record, T, request);
+}
+
+}  // namespace
+
+int32_t CalcImageBlobParamOrig8(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t mode,
+                                int32_t tintAnalysis, int32_t threads) {
+    return analyseLevels<uint8_t>(blob, record, {mode, tintAnalysis, threads});
+}
+
+int32_t CalcImageBlobParamOrig16(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads) {
+    return analyseLevels<uint16_t>(blob, record, {0, 1, threads});
 }
 
 namespace {

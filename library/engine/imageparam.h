@@ -323,33 +323,41 @@ LMV_EXPORT int32_t ColorCalc16(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block);
 // Shares of the survey are percent of the 10201 bins of the chromaticity histogram.
 enum { LMV_CHROMA_SIDE = 101, LMV_CHROMA_BINS = 10201, LMV_SURVEY_LEVELS = 100 };
 
-LMV_EXPORT bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_t rows,
-                               int32_t columns, int32_t stride, int32_t pixelStep,
-                               TINTCORRECTION method, int32_t spread, int32_t reserved,
-                               float* concentration, float* start, float* redFactor,
-                               float* greenFactor, float* blueFactor, int32_t step,
-                               const float* redHistogram, const float* greenHistogram,
-                               const float* blueHistogram, int32_t levels, int32_t upperBound);
-LMV_EXPORT bool TintCore8(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                          int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
-                          TINTCORRECTION method, int32_t spread, int32_t reserved,
-                          float* concentration, float* start, float* redFactor, float* greenFactor,
-                          float* blueFactor);
-LMV_EXPORT bool TintCore8Quad(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                              int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
-                              TINTCORRECTION method, int32_t spread, int32_t reserved,
-                              float* concentration, float* start, float* redFactor,
-                              float* greenFactor, float* blueFactor);
-LMV_EXPORT bool TintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue,
-                           int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
-                           TINTCORRECTION method, int32_t spread, int32_t reserved,
-                           float* concentration, float* start, float* redFactor, float* greenFactor,
-                           float* blueFactor);
-LMV_EXPORT bool TintCore16Quad(const uint16_t* red, const uint16_t* green, const uint16_t* blue,
-                               int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
-                               TINTCORRECTION method, int32_t spread, int32_t reserved,
-                               float* concentration, float* start, float* redFactor,
-                               float* greenFactor, float* blueFactor);
+// The planes a colour-cast estimate reads; stride and pixel step in samples.
+struct TintPlanes {
+    const void* red;
+    const void* green;
+    const void* blue;
+    int32_t rows;
+    int32_t columns;
+    int32_t stride;
+    int32_t pixelStep;
+};
+
+struct TintSettings {
+    TINTCORRECTION method;
+    int32_t spread;
+};
+
+// The concentration of the ranked chromaticity histogram, the survey's start share and the
+// channel factors. The factors are always written (1 when there is no estimate); the first two
+// stay as they are when red leads everywhere or the centroid method is used.
+struct TintFactors {
+    float concentration;
+    float start;
+    float red;
+    float green;
+    float blue;
+};
+
+// True when a cast was estimated. The Quad forms read every eighth pixel of every eighth row.
+LMV_EXPORT bool TintCore8(const TintPlanes& planes, const TintSettings& settings, TintFactors* out);
+LMV_EXPORT bool TintCore8Quad(const TintPlanes& planes, const TintSettings& settings,
+                              TintFactors* out);
+LMV_EXPORT bool TintCore16(const TintPlanes& planes, const TintSettings& settings,
+                           TintFactors* out);
+LMV_EXPORT bool TintCore16Quad(const TintPlanes& planes, const TintSettings& settings,
+                               TintFactors* out);
 
 LMV_EXPORT int32_t f_chan_univ_f(const float* histogram, float spikeFactor, float rangePercent,
                                  float massPercent, int32_t levels);

@@ -830,25 +830,52 @@ double kitMitchell(double x) {
     return 0.0;
 }
 
-bool kitResampleInto(const KitImage* in, KitImage* out, int32_t filter, const float box[4]) {
+namespace {
+
+struct ResampleFilter {
+    double (*fn)(double);
+    double support;
+};
+
+bool resampleFilter(int32_t filter, ResampleFilter* f) {
+    if (filter == KIT_FILTER_LANCZOS) {
+        *f = {kitLanczos, 3.0};
+        return true;
+    }
+    if (filter == KIT_FILTER_MITCHELL) {
+        *f = {kitMitchell, 2.0};
+        return true;
+    }
+    return false;
+}
+
+bool resampleArgumentsValid(const KitImage* in, const KitImage* out, const float box[4]) {
     if (!in || !out || !box || out->xsize <= 0 || out->ysize <= 0 || out->bands != in->bands ||
         static_cast<int64_t>(out->xsize) * out->bands > out->linesize)
         return false;
+    return !(box[0] < 0 || box[1] < 0 || box[2] > in->xsize || box[3] > in->ysize ||
+             box[2] <= box[0] || box[3] <= box[1]);
+}
+
+// Both passes, through a temporary image of the input rows the vertical pass reads.
+bool resampleBoth(const KitImage* in, KitImage* out, const AxisWeights& h, const AxisWeights& v) {
+    const int32_t ysize = out->ysize;
+    const int32_t yFirst = v.first[0];
+    const int32_t yLast = v.first[ysize - 1] + v.count[ysize - 1];
+    const std::unique_ptr<KitImage, void (*)(KitImage*)> temp(
+        kitNew(in->mode, out->xsize, yLast - yFirst), kitDelete);
+    if (!temp) return false;
+    resampleHorizontal(temp.get(), in, yFirst, h);
+    return resampleVertical(out, temp.get(), yFirst, v);
+}
+
+}  // namespace
+
+bool kitResampleInto(const KitImage* in, KitImage* out, int32_t filter, const float box[4]) {
+    if (!resampleArgumentsValid(in, out, box)) return false;
+    ResampleFilter f;
+    if (!resampleFilter(filter, &f)) return false;
     const int32_t xsize = out->xsize, ysize = out->ysize;
-    double (*fn)(double) = nullptr;
-    double support = 0;
-    if (filter == KIT_FILTER_LANCZOS) {
-        fn = kitLanczos;
-        support = 3.0;
-    } else if (filter == KIT_FILTER_MITCHELL) {
-        fn = kitMitchell;
-        support = 2.0;
-    } else {
-        return false;
-    }
-    if (box[0] < 0 || box[1] < 0 || box[2] > in->xsize || box[3] > in->ysize || box[2] <= box[0] ||
-        box[3] <= box[1])
-        return false;
     const bool needH = xsize != in->xsize || box[0] != 0 || box[2] != in->xsize;
     const bool needV = ysize != in->ysize || box[1] != 0 || box[3] != in->ysize;
     if (!needH && !needV) {
@@ -857,26 +884,15 @@ bool kitResampleInto(const KitImage* in, KitImage* out, int32_t filter, const fl
     }
 
     AxisWeights h, v;
-    if (needH && !precompute(in->xsize, box[0], box[2], xsize, fn, support, &h)) return false;
-    if (needV && !precompute(in->ysize, box[1], box[3], ysize, fn, support, &v)) return false;
-
-    // Only the input rows the vertical pass reads are resampled horizontally.
-    int32_t yFirst = 0, yLast = in->ysize;
-    if (needV) {
-        yFirst = v.first[0];
-        yLast = v.first[ysize - 1] + v.count[ysize - 1];
-    }
+    if (needH && !precompute(in->xsize, box[0], box[2], xsize, f.fn, f.support, &h)) return false;
+    if (needV && !precompute(in->ysize, box[1], box[3], ysize, f.fn, f.support, &v)) return false;
     try {
         if (!needH) return resampleVertical(out, in, 0, v);
         if (!needV) {
             resampleHorizontal(out, in, 0, h);
             return true;
         }
-        const std::unique_ptr<KitImage, void (*)(KitImage*)> temp(
-            kitNew(in->mode, xsize, yLast - yFirst), kitDelete);
-        if (!temp) return false;
-        resampleHorizontal(temp.get(), in, yFirst, h);
-        return resampleVertical(out, temp.get(), yFirst, v);
+        return resampleBoth(in, out, h, v);
     } catch (const std::bad_alloc&) {
         // Short of memory for the worker threads' records, before any band ran.
         return false;
@@ -911,101 +927,169 @@ KitImage* kitUnsharpMask(KitImage* out, const KitImage* in, float radius, int32_
     return out;
 }
 
+namespace {
+
+constexpr int32_t kUnsharpPasses = 3;
+
+// The bands of a banded unsharp mask: rows per band, the rows a blurred row depends on on
+// each side, the slices run at once and the scratch of one slice: column strips, a window of
+// a band and its halos, the original rows above the band (the slice's top halo at first),
+// those below the slice and two row lines.
+struct UnsharpBands {
+    int32_t halo, rows, slices;
+    size_t rowBytes, windowBytes, haloBytes, stripBytes, sliceBytes;
+};
+
+UnsharpBands unsharpBands(const KitImage* image, const BoxWeights& w, int32_t bandRows) {
+    UnsharpBands u{};
+    const int32_t ys = image->ysize;
+    u.rowBytes = static_cast<size_t>(image->xsize) * image->bands;
+    // A blurred row depends on the rows within passes x (l + 1) of it.
+    u.halo =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{kUnsharpPasses} * (int64_t{w.l} + 1), ys));
+    u.rows = bandRows;
+    if (u.rows == 0)
+        u.rows = std::max<int32_t>(
+            {static_cast<int32_t>(kBandBytes / std::max<size_t>(u.rowBytes, 1)), 2 * u.halo, 8});
+    u.rows = std::min(u.rows, ys);
+    u.slices = std::min(bandCount(ys, static_cast<int64_t>(ys) * u.rowBytes * kUnsharpPasses),
+                        (ys + u.rows - 1) / u.rows);
+    const int32_t windowRows = std::min<int64_t>(int64_t{u.rows} + 2 * int64_t{u.halo}, ys);
+    u.windowBytes = static_cast<size_t>(windowRows) * u.rowBytes;
+    u.haloBytes = static_cast<size_t>(u.halo) * u.rowBytes;
+    u.stripBytes = columnScratchBytes(windowRows);
+    const size_t lineBytes = 2 * rowLineBytes(image->xsize, image->bands, w);
+    u.sliceBytes = u.windowBytes + 2 * u.haloBytes + u.stripBytes + lineBytes;
+    return u;
+}
+
+KitImage* unsharpInOne(KitImage* image, float radius, const uint8_t* lookup) {
+    KitImage* blurred = kitNew(image->mode, image->xsize, image->ysize);
+    const bool done = blurred && kitGaussianBlur(blurred, image, radius, kUnsharpPasses);
+    if (done) unsharpRows(image, image, blurred, lookup);
+    kitDelete(blurred);
+    return done ? image : nullptr;
+}
+
+uint8_t* imageRow(const KitImage* image, int32_t y) {
+    return image->block + static_cast<size_t>(y) * image->linesize;
+}
+
+// Copies the original rows of every slice's top halo and of the rows below it.
+void saveSliceHalos(const KitImage* image, const UnsharpBands& u,
+                    const std::vector<std::unique_ptr<uint8_t[]>>& scratch) {
+    const int32_t ys = image->ysize;
+    for (int32_t i = 0; i < u.slices; ++i) {
+        const int32_t y0 = sliceStart(ys, u.slices, i), y1 = sliceStart(ys, u.slices, i + 1);
+        uint8_t* above = scratch[i].get() + u.stripBytes + u.windowBytes;
+        uint8_t* below = above + u.haloBytes;
+        const int32_t top = std::max(0, y0 - u.halo);
+        for (int32_t y = top; y < y0; ++y)
+            std::memcpy(above + static_cast<size_t>(y - top) * u.rowBytes, imageRow(image, y),
+                        u.rowBytes);
+        for (int32_t y = y1; y < std::min(ys, y1 + u.halo); ++y)
+            std::memcpy(below + static_cast<size_t>(y - y1) * u.rowBytes, imageRow(image, y),
+                        u.rowBytes);
+    }
+}
+
+// One slice's bands, each blurred in the window from the original rows and then sharpened.
+class UnsharpSlice {
+public:
+    UnsharpSlice(KitImage* image, const UnsharpBands& u, const BoxWeights& w, const uint8_t* lookup,
+                 uint8_t* scratch, int32_t last)
+        : image_(image),
+          u_(u),
+          w_(w),
+          lookup_(lookup),
+          // The strips first: their running sums need the buffer's alignment.
+          strips_(scratch),
+          window_(scratch + u.stripBytes),
+          above_(window_ + u.windowBytes),
+          below_(above_ + u.haloBytes),
+          lines_(above_ + 2 * u.haloBytes),
+          last_(last) {}
+
+    void band(int32_t y0, int32_t* aboveFirst) {
+        const int32_t y1 = std::min(last_, y0 + u_.rows);
+        const int32_t a = std::max(0, y0 - u_.halo), b = std::min(image_->ysize, y1 + u_.halo);
+        blurWindow(y0, a, b, *aboveFirst);
+        // Keep the original rows the next band's top halo reads, then sharpen the band.
+        const int32_t keep = std::max(0, y1 - u_.halo);
+        const size_t rowBytes = u_.rowBytes;
+        if (keep < y0)
+            std::memmove(above_, above_ + static_cast<size_t>(keep - *aboveFirst) * rowBytes,
+                         static_cast<size_t>(y0 - keep) * rowBytes);
+        for (int32_t y = std::max(keep, y0); y < y1; ++y)
+            std::memcpy(above_ + static_cast<size_t>(y - keep) * rowBytes, imageRow(image_, y),
+                        rowBytes);
+        *aboveFirst = keep;
+        for (int32_t y = y0; y < y1; ++y)
+            unsharpRow(imageRow(image_, y), imageRow(image_, y),
+                       window_ + static_cast<size_t>(y - a) * rowBytes,
+                       static_cast<int32_t>(rowBytes), lookup_);
+    }
+
+private:
+    // Rows a..b blurred into the window; `above` holds the original rows from aboveFirst up
+    // to the band at y0.
+    void blurWindow(int32_t y0, int32_t a, int32_t b, int32_t aboveFirst) {
+        const size_t rowBytes = u_.rowBytes;
+        for (int32_t y = a; y < b; ++y) {
+            const uint8_t* src = y < y0 ? above_ + static_cast<size_t>(y - aboveFirst) * rowBytes
+                                 : y < last_ ? imageRow(image_, y)
+                                             : below_ + static_cast<size_t>(y - last_) * rowBytes;
+            blurRow(window_ + static_cast<size_t>(y - a) * rowBytes, src, image_->xsize,
+                    image_->bands, w_, kUnsharpPasses, lines_);
+        }
+        KitImage view = *image_;
+        view.ysize = b - a;
+        view.linesize = static_cast<int32_t>(rowBytes);
+        view.block = window_;
+        for (int32_t c0 = 0; c0 < static_cast<int32_t>(rowBytes); c0 += kStrip)
+            blurColumnStrip(&view, c0, std::min<int32_t>(kStrip, rowBytes - c0), w_, kUnsharpPasses,
+                            strips_);
+    }
+
+    KitImage* image_;
+    const UnsharpBands& u_;
+    const BoxWeights& w_;
+    const uint8_t* lookup_;
+    uint8_t* strips_;
+    uint8_t* window_;
+    uint8_t* above_;
+    const uint8_t* below_;
+    uint8_t* lines_;
+    int32_t last_;
+};
+
+}  // namespace
+
 KitImage* kitUnsharpMaskBands(KitImage* image, float radius, int32_t percent, int32_t threshold,
                               int32_t bandRows) {
-    constexpr int32_t kPasses = 3;
     if (!image || image->bands <= 0 || !(radius >= 0.0f) || !std::isfinite(radius) || bandRows < 0)
         return nullptr;
     const int32_t ys = image->ysize;
-    const int32_t n = image->xsize;
-    const int32_t bands = image->bands;
-    const size_t rowBytes = static_cast<size_t>(n) * bands;
-    if (n <= 0 || ys <= 0) return image;
+    if (image->xsize <= 0 || ys <= 0) return image;
     UnsharpTable table(percent, threshold);
     if (!table.lookup) return nullptr;
-    const BoxWeights w = blurWeights(image, radius, kPasses);
-    // A blurred row depends on the rows within kPasses (l + 1) of it.
-    const int32_t halo =
-        static_cast<int32_t>(std::min<int64_t>(int64_t{kPasses} * (int64_t{w.l} + 1), ys));
-    int32_t rows = bandRows;
-    if (rows == 0)
-        rows = std::max<int32_t>(
-            {static_cast<int32_t>(kBandBytes / std::max<size_t>(rowBytes, 1)), 2 * halo, 8});
-    rows = std::min(rows, ys);
-    const int32_t slices = std::min(bandCount(ys, static_cast<int64_t>(ys) * rowBytes * kPasses),
-                                    (ys + rows - 1) / rows);
-    // Per slice: column strips, a window of a band and its halos, the original rows above the
-    // band (the slice's top halo at first), those below the slice and two row lines.
-    const int32_t windowRows = std::min<int64_t>(int64_t{rows} + 2 * int64_t{halo}, ys);
-    const size_t windowBytes = static_cast<size_t>(windowRows) * rowBytes;
-    const size_t haloBytes = static_cast<size_t>(halo) * rowBytes;
-    const size_t stripBytes = columnScratchBytes(windowRows);
-    const size_t lineBytes = 2 * rowLineBytes(n, bands, w);
-    const size_t sliceBytes = windowBytes + 2 * haloBytes + stripBytes + lineBytes;
+    const BoxWeights w = blurWeights(image, radius, kUnsharpPasses);
+    const UnsharpBands u = unsharpBands(image, w, bandRows);
+    // Bands that would take no less than one whole image: blur into one.
     if (bandRows == 0 &&
-        static_cast<double>(sliceBytes) * slices >= static_cast<double>(rowBytes) * ys) {
-        // Bands would take no less than one whole image: blur into one.
-        KitImage* blurred = kitNew(image->mode, n, ys);
-        const bool done = blurred && kitGaussianBlur(blurred, image, radius, kPasses);
-        if (done) unsharpRows(image, image, blurred, table.lookup.get());
-        kitDelete(blurred);
-        return done ? image : nullptr;
-    }
+        static_cast<double>(u.sliceBytes) * u.slices >= static_cast<double>(u.rowBytes) * ys)
+        return unsharpInOne(image, radius, table.lookup.get());
     // Every slice's scratch is taken before any pixel changes.
-    std::vector<std::unique_ptr<uint8_t[]>> scratch(slices);
+    std::vector<std::unique_ptr<uint8_t[]>> scratch(u.slices);
     for (auto& bytes : scratch) {
-        bytes.reset(new (std::nothrow) uint8_t[sliceBytes]);
+        bytes.reset(new (std::nothrow) uint8_t[u.sliceBytes]);
         if (!bytes) return nullptr;
     }
-    auto row = [&](int32_t y) { return image->block + static_cast<size_t>(y) * image->linesize; };
-    for (int32_t i = 0; i < slices; ++i) {
-        const int32_t y0 = sliceStart(ys, slices, i), y1 = sliceStart(ys, slices, i + 1);
-        uint8_t* above = scratch[i].get() + stripBytes + windowBytes;
-        uint8_t* below = above + haloBytes;
-        for (int32_t y = std::max(0, y0 - halo); y < y0; ++y)
-            std::memcpy(above + static_cast<size_t>(y - std::max(0, y0 - halo)) * rowBytes, row(y),
-                        rowBytes);
-        for (int32_t y = y1; y < std::min(ys, y1 + halo); ++y)
-            std::memcpy(below + static_cast<size_t>(y - y1) * rowBytes, row(y), rowBytes);
-    }
-    forSlices(ys, slices, [&](int32_t slice, int32_t first, int32_t last) {
-        // The strips first: their running sums need the buffer's alignment.
-        uint8_t* strips = scratch[slice].get();
-        uint8_t* window = strips + stripBytes;
-        uint8_t* above = window + windowBytes;
-        const uint8_t* below = above + haloBytes;
-        uint8_t* lines = above + 2 * haloBytes;
-        // `above` holds the original rows from aboveFirst up to the current band.
-        int32_t aboveFirst = std::max(0, first - halo);
-        for (int32_t y0 = first; y0 < last; y0 += rows) {
-            const int32_t y1 = std::min(last, y0 + rows);
-            const int32_t a = std::max(0, y0 - halo), b = std::min(ys, y1 + halo);
-            for (int32_t y = a; y < b; ++y) {
-                const uint8_t* src = y < y0 ? above + static_cast<size_t>(y - aboveFirst) * rowBytes
-                                     : y < last ? row(y)
-                                                : below + static_cast<size_t>(y - last) * rowBytes;
-                blurRow(window + static_cast<size_t>(y - a) * rowBytes, src, n, bands, w, kPasses,
-                        lines);
-            }
-            KitImage view = *image;
-            view.ysize = b - a;
-            view.linesize = static_cast<int32_t>(rowBytes);
-            view.block = window;
-            for (int32_t c0 = 0; c0 < static_cast<int32_t>(rowBytes); c0 += kStrip)
-                blurColumnStrip(&view, c0, std::min<int32_t>(kStrip, rowBytes - c0), w, kPasses,
-                                strips);
-            // Keep the original rows the next band's top halo reads, then sharpen the band.
-            const int32_t keep = std::max(0, y1 - halo);
-            if (keep < y0)
-                std::memmove(above, above + static_cast<size_t>(keep - aboveFirst) * rowBytes,
-                             static_cast<size_t>(y0 - keep) * rowBytes);
-            for (int32_t y = std::max(keep, y0); y < y1; ++y)
-                std::memcpy(above + static_cast<size_t>(y - keep) * rowBytes, row(y), rowBytes);
-            aboveFirst = keep;
-            for (int32_t y = y0; y < y1; ++y)
-                unsharpRow(row(y), row(y), window + static_cast<size_t>(y - a) * rowBytes,
-                           static_cast<int32_t>(rowBytes), table.lookup.get());
-        }
+    saveSliceHalos(image, u, scratch);
+    forSlices(ys, u.slices, [&](int32_t slice, int32_t first, int32_t last) {
+        UnsharpSlice s(image, u, w, table.lookup.get(), scratch[slice].get(), last);
+        int32_t aboveFirst = std::max(0, first - u.halo);
+        for (int32_t y0 = first; y0 < last; y0 += u.rows) s.band(y0, &aboveFirst);
     });
     return image;
 }

@@ -374,10 +374,14 @@ bool scaleArgumentsValid(const int16_t* source, const int16_t* destination, int3
 // the tile's own start, so the result of a row depends on the tile it belongs to.
 // Every product of a sample (at most 2^15) and a weight (at most 2^16) and their sum fit in 32
 // bits, so the rows are computed in 32-bit integers with the same result as in 64 bits.
-void scaleFastRows(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
-                   int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                   int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch, int32_t firstRow,
+void scaleFastRows(const ContrastPlane& from, const ContrastTile& tile, int32_t firstRow,
                    int32_t rowCount) {
+    const int16_t* source = from.samples;
+    int16_t* destination = tile.destination;
+    const int32_t width = tile.width, height = tile.height, destinationPitch = tile.pitch;
+    const float scale = tile.scale;
+    const int32_t xOffset = tile.xOffset, yOffset = tile.yOffset;
+    const int32_t sourceWidth = from.width, sourceHeight = from.height, sourcePitch = from.pitch;
     if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
     // Positions in 16.16 fixed point, kept within +-2^40 so no product overflows.
     constexpr int64_t kBound = int64_t(1) << 24;
@@ -435,30 +439,30 @@ void scaleFastRows(const int16_t* source, int16_t* destination, int32_t width, i
 
 }  // namespace
 
-void ScaleContrast16(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
-                     int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                     int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
-    ScaleContrast16Rows(source, destination, width, height, destinationPitch, scale, xOffset,
-                        yOffset, sourceWidth, sourceHeight, sourcePitch, 0, height);
+void ScaleContrast16(const ContrastPlane& source, const ContrastTile& tile) {
+    ScaleContrast16Rows(source, tile, 0, tile.height);
 }
 
-void ScaleContrast16Rows(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
-                         int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                         int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
-                         int32_t firstRow, int32_t rowCount) {
-    if (firstRow < 0 || rowCount <= 0 || firstRow > height - rowCount) return;
-    if (scale > 4.0f)
-        ScaleContrast16HighDef(source, destination, width, rowCount, destinationPitch, scale,
-                               xOffset, yOffset + firstRow, sourceWidth, sourceHeight, sourcePitch);
-    else
-        scaleFastRows(source, destination, width, height, destinationPitch, scale, xOffset, yOffset,
-                      sourceWidth, sourceHeight, sourcePitch, firstRow, rowCount);
+void ScaleContrast16Rows(const ContrastPlane& source, const ContrastTile& tile, int32_t firstRow,
+                         int32_t rowCount) {
+    if (firstRow < 0 || rowCount <= 0 || firstRow > tile.height - rowCount) return;
+    if (tile.scale > 4.0f) {
+        ContrastTile rows = tile;
+        rows.height = rowCount;
+        rows.yOffset = tile.yOffset + firstRow;
+        ScaleContrast16HighDef(source, rows);
+    } else {
+        scaleFastRows(source, tile, firstRow, rowCount);
+    }
 }
 
-void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
-                            int32_t height, int32_t destinationPitch, float scale, int32_t xOffset,
-                            int32_t yOffset, int32_t sourceWidth, int32_t sourceHeight,
-                            int32_t sourcePitch) {
+void ScaleContrast16HighDef(const ContrastPlane& from, const ContrastTile& tile) {
+    const int16_t* source = from.samples;
+    int16_t* destination = tile.destination;
+    const int32_t width = tile.width, height = tile.height, destinationPitch = tile.pitch;
+    const float scale = tile.scale;
+    const int32_t xOffset = tile.xOffset, yOffset = tile.yOffset;
+    const int32_t sourceWidth = from.width, sourceHeight = from.height, sourcePitch = from.pitch;
     if (!scaleArgumentsValid(source, destination, width, height, sourceWidth, sourceHeight)) return;
     constexpr int64_t kBound = int64_t(1) << 40;
     // Column positions are the same on every row.
@@ -499,11 +503,8 @@ void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t
     }
 }
 
-void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width, int32_t height,
-                         int32_t destinationPitch, float scale, int32_t xOffset, int32_t yOffset,
-                         int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch) {
-    scaleFastRows(source, destination, width, height, destinationPitch, scale, xOffset, yOffset,
-                  sourceWidth, sourceHeight, sourcePitch, 0, height);
+void ScaleContrast16Fast(const ContrastPlane& source, const ContrastTile& tile) {
+    scaleFastRows(source, tile, 0, tile.height);
 }
 
 float CalcWeightedAvg(const uint64_t* counts, int32_t n) {

@@ -117,28 +117,35 @@ public:
     void Run() override;
 };
 
-// Fills width x height values of the destination from the 16-bit source plane scaled by
-// `scale` (destination size / source size), starting at (xOffset, yOffset) in destination
-// units. Bilinear; scale > 4 takes the high-definition form, else the 16.16 fixed-point one.
-LMV_EXPORT void ScaleContrast16(const int16_t* source, int16_t* destination, int32_t width,
-                                int32_t height, int32_t destinationPitch, float scale,
-                                int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
-                                int32_t sourceHeight, int32_t sourcePitch);
+// A plane of 16-bit values, `pitch` values a row.
+struct ContrastPlane {
+    const int16_t* samples;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+};
+
+// A tile of the destination: width x height values, `pitch` a row, filled from a source plane
+// scaled by `scale` (destination size / source size), starting at (xOffset, yOffset) in
+// destination units.
+struct ContrastTile {
+    int16_t* destination;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+    float scale;
+    int32_t xOffset;
+    int32_t yOffset;
+};
+
+// Bilinear; scale > 4 takes the high-definition form, else the 16.16 fixed-point one.
+LMV_EXPORT void ScaleContrast16(const ContrastPlane& source, const ContrastTile& tile);
 // Rows firstRow .. firstRow + rowCount - 1 of ScaleContrast16 over the same tile; destination
 // points at the first of them.
-LMV_EXPORT void ScaleContrast16Rows(const int16_t* source, int16_t* destination, int32_t width,
-                                    int32_t height, int32_t destinationPitch, float scale,
-                                    int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
-                                    int32_t sourceHeight, int32_t sourcePitch, int32_t firstRow,
-                                    int32_t rowCount);
-LMV_EXPORT void ScaleContrast16Fast(const int16_t* source, int16_t* destination, int32_t width,
-                                    int32_t height, int32_t destinationPitch, float scale,
-                                    int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
-                                    int32_t sourceHeight, int32_t sourcePitch);
-LMV_EXPORT void ScaleContrast16HighDef(const int16_t* source, int16_t* destination, int32_t width,
-                                       int32_t height, int32_t destinationPitch, float scale,
-                                       int32_t xOffset, int32_t yOffset, int32_t sourceWidth,
-                                       int32_t sourceHeight, int32_t sourcePitch);
+LMV_EXPORT void ScaleContrast16Rows(const ContrastPlane& source, const ContrastTile& tile,
+                                    int32_t firstRow, int32_t rowCount);
+LMV_EXPORT void ScaleContrast16Fast(const ContrastPlane& source, const ContrastTile& tile);
+LMV_EXPORT void ScaleContrast16HighDef(const ContrastPlane& source, const ContrastTile& tile);
 
 // Mean bin of a histogram, bins numbered from 1: sum (i + 1) * counts[i] / sum counts[i].
 // Not a number for n < 1 or an empty histogram.

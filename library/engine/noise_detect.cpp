@@ -191,10 +191,26 @@ inline void readRGB(const uint8_t* p, const LMVNPixelLayout& l, int32_t& r, int3
     b = p[l.blue];
 }
 
+// The picture a profile is measured on.
+struct NoisePicture {
+    const uint8_t* pixels;
+    LMVNPixelLayout l;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+};
+
+NoisePicture noisePicture(const uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
+                          int32_t stride) {
+    return {pixels, NoisePixelLayout(layout), width, height, stride};
+}
+
 // Cuts an n x n block at (x, y) into Y (and U, V when given); rows past the last repeat it.
-void cutBlock(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t height, int32_t stride,
-              int32_t x0, int32_t y0, int32_t n, uint8_t* yBlock, uint8_t* uBlock,
-              uint8_t* vBlock) {
+void cutBlock(const NoisePicture& pic, int32_t x0, int32_t y0, int32_t n, uint8_t* yBlock,
+              uint8_t* uBlock, uint8_t* vBlock) {
+    const uint8_t* pixels = pic.pixels;
+    const LMVNPixelLayout& l = pic.l;
+    const int32_t height = pic.height, stride = pic.stride;
     for (int32_t y = 0; y < n; ++y) {
         const int32_t sy = y0 + y < height ? y0 + y : height - 1;
         const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
@@ -229,12 +245,22 @@ struct Survey {
     int64_t hist[256];                // mapped luminance of every surveyed pixel
 };
 
+// The luminance map of a survey (applied to every luminance) and the gradients' tables.
+struct SurveyMaps {
+    const uint8_t* luma;
+    const uint8_t* sqrtT;
+    const uint8_t* orientT;
+};
+
 // Surveys strips first..last-1 into `blocks` (blocksPerRow per strip) and adds the mapped
 // luminance to `histOut`. Everything read per pixel is held in locals: the byte stores would
 // otherwise make the compiler reload it.
-bool surveyRun(const uint8_t* pixels, const LMVNPixelLayout& layout, int32_t w32, int32_t stride,
-               const uint8_t* lumaMap, const uint8_t* sqrtT, const uint8_t* orientT, int32_t first,
-               int32_t last, int64_t* histOut, SurveyBlock* blocks, uint8_t* scratch) {
+bool surveyRun(const NoisePicture& pic, const SurveyMaps& maps, int32_t first, int32_t last,
+               int64_t* histOut, SurveyBlock* blocks, uint8_t* scratch) {
+    const uint8_t* pixels = pic.pixels;
+    const LMVNPixelLayout& layout = pic.l;
+    const int32_t w32 = pic.width / kBlock * kBlock, stride = pic.stride;
+    const uint8_t *lumaMap = maps.luma, *sqrtT = maps.sqrtT, *orientT = maps.orientT;
     const size_t stripSize = static_cast<size_t>(w32) * kBlock;
     uint8_t* lum = scratch;
     uint8_t* module = lum + stripSize;
@@ -355,10 +381,9 @@ private:
 // Surveys every 32-row strip above the last row: luminance through `map`, gradients and the
 // blocks' statistics. Runs of strips go to the threads; each run keeps its own histogram and
 // the sums are merged afterwards, so the result does not depend on the thread count.
-bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width, int32_t height,
-                  int32_t stride, const uint8_t* map, const uint8_t* sqrtT, const uint8_t* orientT,
-                  int32_t threads, Survey& out) {
-    const int32_t w32 = width / kBlock * kBlock;
+bool surveyStrips(const NoisePicture& pic, const SurveyMaps& maps, int32_t threads, Survey& out) {
+    const int32_t height = pic.height;
+    const int32_t w32 = pic.width / kBlock * kBlock;
     const int32_t blocksPerRow = w32 / kBlock;
     const int32_t strips = (height - 1) / kBlock;
     out.blocks.assign(static_cast<size_t>(blocksPerRow) * strips, SurveyBlock{});
@@ -373,8 +398,7 @@ bool surveyStrips(const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width
         const int32_t last = static_cast<int32_t>(static_cast<int64_t>(strips) * (run + 1) / runs);
         uint8_t* buffer = scratch.take();
         if (!buffer ||
-            !surveyRun(pixels, l, w32, stride, map, sqrtT, orientT, first, last,
-                       &hists[static_cast<size_t>(run) * 256],
+            !surveyRun(pic, maps, first, last, &hists[static_cast<size_t>(run) * 256],
                        out.blocks.data() + static_cast<size_t>(first) * blocksPerRow, buffer))
             failed = true;
         if (buffer) scratch.give(buffer);
@@ -395,14 +419,13 @@ struct NoiseSurveys {
     Survey stretched;   // luminance stretched by the plain survey's histogram
     int32_t range = 1;  // luminance range the stretch spreads over 256
 
-    const Survey* get(int32_t pass, const uint8_t* pixels, const LMVNPixelLayout& l, int32_t width,
-                      int32_t height, int32_t stride, const uint8_t* sqrtT,
+    const Survey* get(int32_t pass, const NoisePicture& pic, const uint8_t* sqrtT,
                       const uint8_t* orientT) {
+        const int32_t width = pic.width, height = pic.height;
         if (!plainDone) {
             uint8_t map[256];
             for (int32_t i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(i);
-            plainOk =
-                surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT, threads, plain);
+            plainOk = surveyStrips(pic, {map, sqrtT, orientT}, threads, plain);
             plainDone = true;
         }
         if (!plainOk) return nullptr;
@@ -428,154 +451,175 @@ struct NoiseSurveys {
                 int32_t v = (i - low) * 256 / range;
                 map[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
-            stretchedOk = surveyStrips(pixels, l, width, height, stride, map, sqrtT, orientT,
-                                       threads, stretched);
+            stretchedOk = surveyStrips(pic, {map, sqrtT, orientT}, threads, stretched);
             stretchedDone = true;
         }
         return stretchedOk ? &stretched : nullptr;
     }
 };
 
-// The noise profile of one level from the shared surveys: 1 measured, 2 stopped, 0 none.
-int32_t measureProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
-                       int32_t stride, int32_t noiseLevel, int32_t iso, LMVNProgress callback,
-                       LMVNProfile* profile, NoiseSurveys& surveys) {
-    if (!pixels || !profile || width <= 0 || height <= 0) return 0;
-    if (noiseLevel < 0) noiseLevel = 0;
-    if (noiseLevel > 5) noiseLevel = 5;
+// The limits of one noise level and sensitivity.
+struct ProfileLimits {
+    double dominance;
+    double gradient;
+    double largestBinSigma;
+    double largestMinSigma;
+    double spreadRatio;
+    double refineLimit;
+};
 
-    // 1. Working tables.
-    DetectTables tables;
-    if (!tables.ok()) return 0;
-    tables.build();
-    const uint8_t* sqrtT = tables.sqrtTable.get();
-    const uint8_t* orientT = tables.orientTable.get();
-    const uint8_t* dither = tables.dither.get();
-
-    // 2. Pixel layout.
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-
-    // 3. First progress report.
-    if (stopRequested(callback, 20)) return 2;
-
-    // 4. Limits.
+ProfileLimits profileLimits(int32_t noiseLevel, int32_t iso) {
     static const double kDominance[6] = {0.30, 0.31, 0.32, 0.33, 0.35, 0.37};
-    const double dominanceLimit = kDominance[noiseLevel];
-    const double gradientLimit = (60 - 2 * noiseLevel) / 100.0;
+    ProfileLimits lim{kDominance[noiseLevel], (60 - 2 * noiseLevel) / 100.0, 0, 0, 0, 0};
     const int32_t isoP = iso < 0 ? 800 : iso;
-    double largestBinSigma, largestMinSigma, spreadRatio, refineLimit;
     if (isoP <= 150) {
-        largestBinSigma = 8, largestMinSigma = 4, spreadRatio = 4, refineLimit = 60;
+        lim.largestBinSigma = 8, lim.largestMinSigma = 4, lim.spreadRatio = 4;
+        lim.refineLimit = 60;
     } else if (isoP <= 250) {
-        largestBinSigma = 10, largestMinSigma = 6, spreadRatio = 6, refineLimit = 80;
+        lim.largestBinSigma = 10, lim.largestMinSigma = 6, lim.spreadRatio = 6;
+        lim.refineLimit = 80;
     } else if (isoP <= 450) {
-        largestBinSigma = 12, largestMinSigma = 8, spreadRatio = 8, refineLimit = 100;
+        lim.largestBinSigma = 12, lim.largestMinSigma = 8, lim.spreadRatio = 8;
+        lim.refineLimit = 100;
     } else {
-        largestBinSigma = 20, largestMinSigma = 13, spreadRatio = 10, refineLimit = 120;
+        lim.largestBinSigma = 20, lim.largestMinSigma = 13, lim.spreadRatio = 10;
+        lim.refineLimit = 120;
     }
+    return lim;
+}
 
-    // 5. Survey.
-    const int32_t w32 = width / kBlock * kBlock;
-    const bool anyBlock = width >= kBlock && height > kBlock;
-    if (!anyBlock) return 0;
-    const int32_t blocksPerRow = w32 / kBlock;
+// The bins found on one survey: their noise and flat positions, and the sigma of every block
+// taken as noise (0 for the others).
+struct BinSearch {
     BinResult bins[kBins];
-    std::vector<int32_t> countTable(255 * kBins);
-    std::vector<double> sigmas;  // per block; 0 for a rejected one
+    std::vector<int32_t> countTable = std::vector<int32_t>(255 * kBins);
+    std::vector<double> sigmas;
     const Survey* survey = nullptr;
+};
 
-    bool anyPosition = false;
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        for (BinResult& b : bins) b.reset();
-        std::fill(countTable.begin(), countTable.end(), 0);
-        survey = surveys.get(pass, pixels, l, width, height, stride, sqrtT, orientT);
-        if (!survey) return 0;
-        const size_t blockCount = survey->blocks.size();
-        sigmas.assign(blockCount, 0.0);
-
-        // 5.1 Classification, strip by strip.
-        for (size_t first = 0; first < blockCount; first += blocksPerRow) {
-            for (size_t i = first; i < first + blocksPerRow; ++i) {
-                const SurveyBlock& blk = survey->blocks[i];
-                if (blk.edges == 0) continue;
-                sigmas[i] = blk.sigma;
-                const double f = static_cast<double>(blk.strong) / blk.edges;
-                const double d = static_cast<double>(blk.dominant) / blk.edges;
-                BinResult& br = bins[blk.bin];
-                if (f <= 0.3 && d >= 0.5 && blk.sigma < br.flatSigma) {
-                    br.flatSigma = blk.sigma;
-                    br.flatX = blk.x;
-                    br.flatY = blk.y;
-                }
-                if (f > gradientLimit && d < dominanceLimit) {
-                    int32_t& count = countTable[blk.rounded * kBins + blk.bin];
-                    const int32_t before = count++;
-                    if (before >= br.bestCount) {
-                        br.bestCount = count;
-                        br.modeSigma = blk.rounded;
-                        br.noiseX = blk.x;
-                        br.noiseY = blk.y;
-                    }
-                } else {
-                    sigmas[i] = 0;
-                }
-            }
-            // 5.2 Progress.
-            const int64_t y = survey->blocks[first].y;
-            if (stopRequested(callback, static_cast<int>(10 + (80LL * y) / height))) return 2;
+void classifyBlock(const SurveyBlock& blk, const ProfileLimits& lim, BinSearch& s, size_t i) {
+    s.sigmas[i] = blk.sigma;
+    const double f = static_cast<double>(blk.strong) / blk.edges;
+    const double d = static_cast<double>(blk.dominant) / blk.edges;
+    BinResult& br = s.bins[blk.bin];
+    if (f <= 0.3 && d >= 0.5 && blk.sigma < br.flatSigma) {
+        br.flatSigma = blk.sigma;
+        br.flatX = blk.x;
+        br.flatY = blk.y;
+    }
+    if (f > lim.gradient && d < lim.dominance) {
+        int32_t& count = s.countTable[blk.rounded * kBins + blk.bin];
+        const int32_t before = count++;
+        if (before >= br.bestCount) {
+            br.bestCount = count;
+            br.modeSigma = blk.rounded;
+            br.noiseX = blk.x;
+            br.noiseY = blk.y;
         }
+    } else {
+        s.sigmas[i] = 0;
+    }
+}
 
-        // 6. Bin sigmas.
-        double U = 10000000;
-        for (BinResult& b : bins) {
-            if (b.hasNoise() && b.hasFlat()) {
-                if (b.modeSigma < b.flatSigma) {
-                    b.sigma = b.modeSigma;
-                    b.flatX = b.flatY = -1;
-                } else {
-                    b.invalidate();
-                }
-            } else if (b.hasFlat()) {
-                b.sigma = b.flatSigma;
-            } else if (b.hasNoise()) {
+// Classifies the survey's blocks strip by strip; false when the callback stops it.
+bool classifyBlocks(const NoisePicture& pic, const ProfileLimits& lim, LMVNProgress callback,
+                    BinSearch& s) {
+    const size_t blocksPerRow = static_cast<size_t>(pic.width / kBlock);
+    const size_t blockCount = s.survey->blocks.size();
+    s.sigmas.assign(blockCount, 0.0);
+    for (size_t first = 0; first < blockCount; first += blocksPerRow) {
+        for (size_t i = first; i < first + blocksPerRow; ++i)
+            if (s.survey->blocks[i].edges != 0) classifyBlock(s.survey->blocks[i], lim, s, i);
+        const int64_t y = s.survey->blocks[first].y;
+        if (stopRequested(callback, static_cast<int>(10 + (80LL * y) / pic.height))) return false;
+    }
+    return true;
+}
+
+// The sigma of every bin from its noise and flat positions; the smallest positive one.
+double binSigmas(BinResult* bins) {
+    double U = 10000000;
+    for (int32_t k = 0; k < kBins; ++k) {
+        BinResult& b = bins[k];
+        if (b.hasNoise() && b.hasFlat()) {
+            if (b.modeSigma < b.flatSigma) {
                 b.sigma = b.modeSigma;
+                b.flatX = b.flatY = -1;
             } else {
                 b.invalidate();
             }
-            if (b.sigma > 0 && b.sigma < U) U = b.sigma;
-        }
-        // 7. Plausibility.
-        for (BinResult& b : bins)
-            if (b.sigma > largestBinSigma || b.sigma > U * spreadRatio || U > largestMinSigma)
-                b.invalidate();
-        double meanSum = 0;
-        int32_t meanCount = 0;
-        for (const BinResult& b : bins)
-            if (b.hasNoise()) {
-                meanSum += b.sigma;
-                ++meanCount;
-            }
-        if (meanCount == 0) {
-            for (BinResult& b : bins) b.invalidate();
+        } else if (b.hasFlat()) {
+            b.sigma = b.flatSigma;
+        } else if (b.hasNoise()) {
+            b.sigma = b.modeSigma;
         } else {
-            const double mean = meanSum / meanCount;
-            for (BinResult& b : bins)
-                if (b.hasFlat() && b.sigma > mean) b.invalidate();
+            b.invalidate();
         }
-        anyPosition = false;
-        for (const BinResult& b : bins) anyPosition = anyPosition || b.hasPosition();
-        // 8. A second pass over the stretched luminance, with limits stretched alike.
-        if (anyPosition || pass == 1) break;
-        if (!surveys.get(1, pixels, l, width, height, stride, sqrtT, orientT)) return 0;
-        largestBinSigma *= 256.0 / surveys.range;
-        largestMinSigma *= 256.0 / surveys.range;
+        if (b.sigma > 0 && b.sigma < U) U = b.sigma;
     }
+    return U;
+}
 
-    // 9. Nothing usable.
-    if (!anyPosition) return 0;
+// Drops the implausible bins: too large, too spread or above the noise bins' mean when flat.
+void checkPlausibility(BinResult* bins, const ProfileLimits& lim, double U) {
+    BinResult* const end = bins + kBins;
+    for (BinResult* b = bins; b != end; ++b)
+        if (b->sigma > lim.largestBinSigma || b->sigma > U * lim.spreadRatio ||
+            U > lim.largestMinSigma)
+            b->invalidate();
+    double meanSum = 0;
+    int32_t meanCount = 0;
+    for (const BinResult* b = bins; b != end; ++b)
+        if (b->hasNoise()) {
+            meanSum += b->sigma;
+            ++meanCount;
+        }
+    if (meanCount == 0) {
+        for (BinResult* b = bins; b != end; ++b) b->invalidate();
+        return;
+    }
+    const double mean = meanSum / meanCount;
+    for (BinResult* b = bins; b != end; ++b)
+        if (b->hasFlat() && b->sigma > mean) b->invalidate();
+}
 
-    // 10. Measure Y, U and V at four resolutions per bin.
+bool anyPosition(const BinResult* bins) {
+    for (int32_t k = 0; k < kBins; ++k)
+        if (bins[k].hasPosition()) return true;
+    return false;
+}
+
+// The shared surveys and the progress callback of one measurement.
+struct NoiseSessions {
+    NoiseSurveys& surveys;
+    LMVNProgress callback;
+};
+
+// Finds the bins on the plain survey and, when none has a position, on the stretched one
+// with limits stretched alike: 1 found, 2 stopped, 0 none.
+int32_t findBins(const NoisePicture& pic, const DetectTables& tables, ProfileLimits& lim,
+                 const NoiseSessions& run, BinSearch& s) {
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (BinResult& b : s.bins) b.reset();
+        std::fill(s.countTable.begin(), s.countTable.end(), 0);
+        s.survey = run.surveys.get(pass, pic, tables.sqrtTable.get(), tables.orientTable.get());
+        if (!s.survey) return 0;
+        if (!classifyBlocks(pic, lim, run.callback, s)) return 2;
+        checkPlausibility(s.bins, lim, binSigmas(s.bins));
+        if (anyPosition(s.bins)) return 1;
+        if (pass == 1) break;
+        if (!run.surveys.get(1, pic, tables.sqrtTable.get(), tables.orientTable.get())) return 0;
+        lim.largestBinSigma *= 256.0 / run.surveys.range;
+        lim.largestMinSigma *= 256.0 / run.surveys.range;
+    }
+    return 0;
+}
+
+// Y, U and V sigmas at four resolutions of the block of every bin with a position.
+void measureBins(const NoisePicture& pic, DetectTables& tables, const BinResult* bins,
+                 LMVNProfile* profile) {
     uint8_t yb[kBlockPixels], ub[kBlockPixels], vb[kBlockPixels];
+    const uint8_t* dither = tables.dither.get();
     for (int32_t b = 0; b < kBins; ++b) {
         const BinResult& br = bins[b];
         if (!br.hasPosition()) {
@@ -585,7 +629,7 @@ int32_t measureProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int
         }
         const int32_t px = br.hasNoise() ? br.noiseX : br.flatX;
         const int32_t py = br.hasNoise() ? br.noiseY : br.flatY;
-        cutBlock(pixels, l, height, stride, px, py, kBlock, yb, ub, vb);
+        cutBlock(pic, px, py, kBlock, yb, ub, vb);
         int32_t size = kBlock;
         for (int32_t j = 3; j >= 0; --j) {
             profile->sigmaY[j][b] = BlockSigma(yb, size).sigma;
@@ -599,64 +643,73 @@ int32_t measureProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int
             }
         }
     }
+}
 
-    // 11. Progress.
-    if (stopRequested(callback, 100)) return 2;
-
-    // 12. Refine every row.
+void refineProfile(LMVNProfile* profile, double refineLimit) {
     for (int32_t j = 0; j < 4; ++j) {
         RefineSigmaProfile(profile->sigmaY[j], false, 1.0, refineLimit);
         RefineSigmaProfile(profile->sigmaU[j], true, 1.75, refineLimit);
         RefineSigmaProfile(profile->sigmaV[j], true, 1.75, refineLimit);
     }
+}
 
-    // 13. Largest full-resolution sigma of the noise bins.
+// Up to eight blocks whose sigma lies within half the largest full-resolution noise sigma and
+// that sigma.
+struct TestBlocks {
+    int32_t x[8], y[8];
+    int32_t count = 0;
+};
+
+TestBlocks testBlocks(const BinSearch& s, const LMVNProfile* profile, int32_t height) {
     double S = 0;
     for (int32_t b = 0; b < kBins; ++b)
-        if (bins[b].hasNoise() && profile->sigmaY[3][b] > 0 && profile->sigmaY[3][b] > S)
+        if (s.bins[b].hasNoise() && profile->sigmaY[3][b] > 0 && profile->sigmaY[3][b] > S)
             S = profile->sigmaY[3][b];
-
-    // 14. Test blocks.
-    int32_t tx[8], ty[8], nTest = 0;
-    if (height > kBlock) {
-        for (size_t i = 0; i < sigmas.size() && nTest < 8; ++i) {
-            const double s = sigmas[i];
-            if (s >= S / 2 && s <= S) {
-                tx[nTest] = survey->blocks[i].x;
-                ty[nTest] = survey->blocks[i].y;
-                ++nTest;
-            }
+    TestBlocks t;
+    if (height <= kBlock) return t;
+    for (size_t i = 0; i < s.sigmas.size() && t.count < 8; ++i) {
+        const double sigma = s.sigmas[i];
+        if (sigma >= S / 2 && sigma <= S) {
+            t.x[t.count] = s.survey->blocks[i].x;
+            t.y[t.count] = s.survey->blocks[i].y;
+            ++t.count;
         }
     }
+    return t;
+}
 
-    // 15. Amplitude at which the structure detector stops firing on noise.
+// The amplitudes at which the structure detector stops firing on noise at half (A) and full
+// (H) resolution, into the profile's gains.
+void storeGains(const NoisePicture& pic, DetectTables& tables, const TestBlocks& t,
+                LMVNProfile* profile) {
+    uint8_t yb[kBlockPixels];
+    const uint8_t* sqrtT = tables.sqrtTable.get();
+    const uint8_t* orientT = tables.orientTable.get();
     double A = 5.0, H = 2.0;
     bool found = false, left = false;
     for (; H < 5.01; H += 0.1) {
         int32_t c32 = 0, c16 = 0;
-        for (int32_t i = 0; i < nTest; ++i) {
-            cutBlock(pixels, l, height, stride, tx[i], ty[i], kBlock, yb, nullptr, nullptr);
+        for (int32_t i = 0; i < t.count; ++i) {
+            cutBlock(pic, t.x[i], t.y[i], kBlock, yb, nullptr, nullptr);
             c32 +=
                 TestNoiseBlock(yb, kBlock, H, H / 20, BlockSigma(yb, kBlock).sigma, sqrtT, orientT);
             if (!found) {
-                Transform2DByte(yb, kBlock, kBlock, &tables.ditherIndex, dither);
+                Transform2DByte(yb, kBlock, kBlock, &tables.ditherIndex, tables.dither.get());
                 c16 += TestNoiseBlock(yb, kBlock / 2, H, H / 20, BlockSigma(yb, kBlock / 2).sigma,
                                       sqrtT, orientT);
             }
         }
-        if (!found && c16 < 10 * nTest) {
+        if (!found && c16 < 10 * t.count) {
             A = H;
             found = true;
         }
-        if (c32 < 10 * nTest) {
+        if (c32 < 10 * t.count) {
             if (!found) A = H;
             left = true;
             break;
         }
     }
     if (!left) H = 5;
-
-    // 16. Gains.
     const double r = A / H > 0.5 ? A / H : 0.5;
     const double h = H / 4;
     profile->gainY[0] = h * r * r * r;
@@ -664,13 +717,39 @@ int32_t measureProfile(const uint8_t* pixels, uint8_t layout, int32_t width, int
     profile->gainY[2] = h * r;
     profile->gainY[3] = h;
     for (int32_t j = 0; j < 4; ++j) profile->gainU[j] = profile->gainV[j] = h;
+}
+
+struct NoiseLevelRequest {
+    int32_t noiseLevel;  // 0..5; others are taken as the nearest
+    int32_t iso;         // -1: unknown
+    LMVNProgress callback;
+};
+
+// The noise profile of one level from the shared surveys: 1 measured, 2 stopped, 0 none.
+int32_t measureProfile(const NoisePicture& pic, const NoiseLevelRequest& request,
+                       LMVNProfile* profile, NoiseSurveys& surveys) {
+    if (!pic.pixels || !profile || pic.width <= 0 || pic.height <= 0) return 0;
+    const int32_t noiseLevel = std::min(std::max(request.noiseLevel, 0), 5);
+    DetectTables tables;
+    if (!tables.ok()) return 0;
+    tables.build();
+    if (stopRequested(request.callback, 20)) return 2;
+    ProfileLimits lim = profileLimits(noiseLevel, request.iso);
+    if (!(pic.width >= kBlock && pic.height > kBlock)) return 0;
+
+    BinSearch s;
+    const int32_t found = findBins(pic, tables, lim, {surveys, request.callback}, s);
+    if (found != 1) return found;
+    measureBins(pic, tables, s.bins, profile);
+    if (stopRequested(request.callback, 100)) return 2;
+    refineProfile(profile, lim.refineLimit);
+    storeGains(pic, tables, testBlocks(s, profile, pic.height), profile);
     return 1;
 }
 
 // NoiseDetect over shared surveys.
-int32_t detectWith(LMVNParams* params, const uint8_t* pixels, uint8_t layout, int32_t width,
-                   int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
-                   LMVNProfile* profile, NoiseSurveys& surveys) {
+int32_t detectWith(LMVNParams* params, const NoisePicture& pic, LMVNProgress callback,
+                   void* hostRecord, LMVNProfile* profile, NoiseSurveys& surveys) {
     StoreNoiseHostRecord(hostRecord);
     if (!params || !profile) return LMVN_BAD_PARAMS;
     if (params->iISO < -1 || params->iISO > 3200) return LMVN_BAD_PARAMS;
@@ -690,12 +769,10 @@ int32_t detectWith(LMVNParams* params, const uint8_t* pixels, uint8_t layout, in
         return LMVN_DETECTED;
     }
 
-    if (!pixels || width <= 0 || height <= 0) return LMVN_BAD_PARAMS;
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-    if (static_cast<int64_t>(stride) < static_cast<int64_t>(width) * l.pixelSize)
+    if (!pic.pixels || pic.width <= 0 || pic.height <= 0) return LMVN_BAD_PARAMS;
+    if (static_cast<int64_t>(pic.stride) < static_cast<int64_t>(pic.width) * pic.l.pixelSize)
         return LMVN_BAD_PARAMS;
-    switch (measureProfile(pixels, layout, width, height, stride, params->iNoiseLevel, params->iISO,
-                           callback, profile, surveys)) {
+    switch (measureProfile(pic, {params->iNoiseLevel, params->iISO, callback}, profile, surveys)) {
         case 1:
             return LMVN_DETECTED;
         case 2:
@@ -913,16 +990,16 @@ int32_t CalcNoiseProfile(const uint8_t* pixels, uint8_t layout, int32_t width, i
                          int32_t stride, int32_t noiseLevel, int32_t iso, LMVNProgress callback,
                          LMVNProfile* profile) {
     NoiseSurveys surveys;
-    return measureProfile(pixels, layout, width, height, stride, noiseLevel, iso, callback, profile,
-                          surveys);
+    return measureProfile(noisePicture(pixels, layout, width, height, stride),
+                          {noiseLevel, iso, callback}, profile, surveys);
 }
 
 int32_t NoiseDetect(LMVNParams* params, const uint8_t* pixels, uint8_t layout, int32_t width,
                     int32_t height, int32_t stride, LMVNProgress callback, void* hostRecord,
                     LMVNProfile* profile) {
     NoiseSurveys surveys;
-    return detectWith(params, pixels, layout, width, height, stride, callback, hostRecord, profile,
-                      surveys);
+    return detectWith(params, noisePicture(pixels, layout, width, height, stride), callback,
+                      hostRecord, profile, surveys);
 }
 
 void ReleaseLMVNBLOCK(LMVNBLOCK* block) {
@@ -964,9 +1041,11 @@ LMVNBLOCK* newNoiseBlock(const LMVIMAGE* image, int32_t iso, const char* model) 
 int32_t detectLevel(LMVNParams params, int32_t level, const LMVIMAGE* image, LMVNProfile* profile,
                     NoiseSurveys& surveys) {
     params.iNoiseLevel = level;
-    return detectWith(&params, static_cast<const uint8_t*>(image->data),
-                      NoiseLayoutFlags(image->format), image->width, image->height, image->stride,
-                      nullptr, nullptr, profile, surveys);
+    return detectWith(
+        &params,
+        noisePicture(static_cast<const uint8_t*>(image->data), NoiseLayoutFlags(image->format),
+                     image->width, image->height, image->stride),
+        nullptr, nullptr, profile, surveys);
 }
 
 }  // namespace

@@ -173,14 +173,11 @@ void smoothRows(uint8_t* to, const uint8_t* orientation, const uint8_t* from, in
 
 // Gradients of rows y0..y1-1 through the tables, or with both tables null through the values
 // of the standard ones (BuildSqrtTable, BuildOrientationTable4) computed.
-bool gradientRows(uint8_t* module, uint8_t* orientation, const uint8_t* level, int32_t width,
-                  int32_t height, int32_t y0, int32_t y1, const uint8_t* sqrtTable,
-                  const uint8_t* orientTable) {
-    if (!sqrtTable && !orientTable)
-        return CalcGradientRowsFourClasses(module, orientation, level, width, height, width, y0,
-                                           y1) == 1;
-    return CalcModuleAndOrientationOfGradientRows(module, orientation, level, width, height, width,
-                                                  y0, y1, sqrtTable, orientTable) == 1;
+bool gradientRows(uint8_t* module, uint8_t* orientation, const BytePlane& level, RowRange rows,
+                  const GradientTables& tables) {
+    if (!tables.sqrtTable && !tables.orientationTable)
+        return CalcGradientRowsFourClasses(module, orientation, level, rows) == 1;
+    return CalcModuleAndOrientationOfGradientRows(module, orientation, level, rows, tables) == 1;
 }
 
 constexpr int32_t kMaxRowBands = 16;
@@ -231,6 +228,21 @@ size_t edgeChunkBytes(int32_t width, int32_t chunkRows) {
     return alignUp(4 * (static_cast<size_t>(chunkRows) + 2) * static_cast<size_t>(width));
 }
 
+// The planes of one pyramid level being filtered: its detail (in and out), low-pass plane
+// and gradients (`module` and the classes `gradient`, the smoothing's scratch once counted),
+// `classes` a plane of the level and `chunks` the edge chunks of chunkRows rows.
+struct LevelPlanes {
+    uint8_t* detail;
+    const uint8_t* lowPass;
+    const uint8_t* module;
+    uint8_t* gradient;
+    uint8_t* classes;
+    uint8_t* chunks;
+    int32_t width;
+    int32_t height;
+    int32_t chunkRows;
+};
+
 // Rows of the edge step's chunk planes, from the chunk's first row.
 struct EdgeChunk {
     const uint8_t *threshold, *weakProb, *prob, *coherence;
@@ -246,10 +258,13 @@ struct EdgeChunk {
 // the plane does or one row past the chunk, so that the clamps at the view's edges are the
 // plane's.
 template <typename Decide>
-bool edgeChunks(TaskPool* pool, int32_t width, int32_t height, int32_t chunkRows, uint8_t* chunks,
-                const uint8_t* lowPass, const uint8_t* module, const uint8_t* gradient,
-                uint8_t* classes, const ThresholdTable& strong, const ThresholdTable* weak,
-                const Decide& decide) {
+bool edgeChunks(TaskPool* pool, const LevelPlanes& lv, const ThresholdTable& strong,
+                const ThresholdTable* weak, const Decide& decide) {
+    const int32_t width = lv.width, height = lv.height, chunkRows = lv.chunkRows;
+    const uint8_t *const lowPass = lv.lowPass, *const module = lv.module,
+                         *const gradient = lv.gradient;
+    uint8_t* const chunks = lv.chunks;
+    uint8_t* const classes = lv.classes;
     const size_t planeBytes = (static_cast<size_t>(chunkRows) + 2) * width;
     const size_t bandBytes = edgeChunkBytes(width, chunkRows);
     return forIndexedRowBands(
@@ -274,8 +289,9 @@ bool edgeChunks(TaskPool* pool, int32_t width, int32_t height, int32_t chunkRows
                     CalcProbWeakSignalRows(weakProb, module + at, width, rows, width, first, last,
                                            weakProb);
                 }
-                if (CalcProbSignalRows(prob, coherence, classes + at, module + at, gradient + at,
-                                       width, rows, width, first, last, threshold) != 1)
+                if (CalcProbSignalRows(prob, coherence, classes + at,
+                                       {module + at, width, rows, width}, gradient + at,
+                                       {first, last}, threshold) != 1)
                     return false;
                 decide(EdgeChunk{threshold + from, weakProb + from, prob + from, coherence + from},
                        c0, c1);
@@ -348,16 +364,17 @@ void skipPyramidDither(int32_t* ditherIndex, const uint8_t* dither5, int32_t wid
 // Chroma step of one pyramid level on its gradients (`module` and the classes `gradient`),
 // `detail` in and out. `classes` is a plane of the level; `chunks` holds the edge chunks. The
 // gradient plane is the smoothing's scratch once counted.
-bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* module,
-                       uint8_t* gradient, int32_t width, int32_t height, const double* sigmaRow,
-                       double k, const LMVNDetailControls& dc, int32_t passes, TaskPool* pool,
-                       uint8_t* classes, uint8_t* chunks, int32_t chunkRows) {
+bool filterChromaLevel(const LevelPlanes& lv, const double* sigmaRow, double k,
+                       const LMVNDetailControls& dc, int32_t passes, TaskPool* pool) {
+    uint8_t* const detail = lv.detail;
+    uint8_t* const classes = lv.classes;
+    const int32_t width = lv.width;
     const ThresholdTable thresholds(sigmaRow, k * dc.a0);
     const int32_t zCore = NoiseTruncClamp(k * dc.b0 * 10000, INT32_MIN, INT32_MAX);
     const int32_t zCoherent = NoiseTruncClamp(dc.t * 10000, INT32_MIN, INT32_MAX);
     const int32_t pLimit = NoiseTruncClamp(dc.u, INT32_MIN, INT32_MAX);
-    if (!edgeChunks(pool, width, height, chunkRows, chunks, lowPass, module, gradient, classes,
-                    thresholds, nullptr, [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
+    if (!edgeChunks(pool, lv, thresholds, nullptr,
+                    [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
                         // Local copies: byte stores could otherwise alias the captured
                         // variables.
                         uint8_t* const det = detail + static_cast<size_t>(y0) * width;
@@ -376,7 +393,7 @@ bool filterChromaLevel(uint8_t* detail, const uint8_t* lowPass, const uint8_t* m
                         }
                     }))
         return false;
-    smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
+    smoothAlongOrientation(detail, classes, width, lv.height, passes, lv.gradient, pool);
     return true;
 }
 
@@ -425,17 +442,36 @@ constexpr double kBound015 = 0.15000000037252903;
 
 namespace {
 
+// The edge masks of a luminance level: its own (null: not kept), the coarser level's (null:
+// none) and the coarser level's orientations, replaced by this level's with keepOrientation.
+struct LumaMasks {
+    uint8_t* edgeMask;
+    const uint8_t* coarseEdgeMask;
+    uint8_t* orientation;
+};
+
+// The thresholds of a luminance level: sigmas by brightness, smoothing passes, strong-edge
+// amplitude a and probability b, coherence c, probability limit d and the weak-edge share e.
+struct LumaControls {
+    const double* sigmaRow;
+    int32_t passes;
+    double a, b, c, d, e;
+};
+
 // FilterLuminosity on the level's gradients (`module` and the classes `gradient`), smoothing
 // on a pool when one is given. `classes` is a plane of the level; `chunks` holds the edge
 // chunks. The gradient plane is the smoothing's scratch once counted. Without keepOrientation
 // the orientation plane is left as it was and the smoothing follows this level's orientations.
-bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass,
-                      const uint8_t* module, uint8_t* gradient, const uint8_t* coarseEdgeMask,
-                      uint8_t* orientation, int32_t width, int32_t height, const double* sigmaRow,
-                      int32_t passes, double a, double b, double c, double d, double e,
-                      TaskPool* pool, uint8_t* classes, uint8_t* chunks, int32_t chunkRows,
-                      bool keepOrientation) {
-    const ThresholdTable strongThresholds(sigmaRow, a), weakThresholds(sigmaRow, a / e);
+bool filterLuminosity(const LevelPlanes& lv, const LumaMasks& masks, const LumaControls& lc,
+                      TaskPool* pool, bool keepOrientation) {
+    uint8_t* const edgeMask = masks.edgeMask;
+    const uint8_t* const coarseEdgeMask = masks.coarseEdgeMask;
+    uint8_t* const orientation = masks.orientation;
+    uint8_t* const detail = lv.detail;
+    uint8_t* const classes = lv.classes;
+    const int32_t width = lv.width, height = lv.height;
+    const double a = lc.a, b = lc.b, c = lc.c, d = lc.d, e = lc.e;
+    const ThresholdTable strongThresholds(lc.sigmaRow, a), weakThresholds(lc.sigmaRow, a / e);
     const int32_t t1 = NoiseTruncClamp(b * 10000, INT32_MIN, INT32_MAX);
     const int32_t t2 = NoiseTruncClamp(b / e * 10000, INT32_MIN, INT32_MAX);
     const int32_t t3 = NoiseTruncClamp(c * 10000, INT32_MIN, INT32_MAX);
@@ -445,8 +481,8 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     // strong edge probabilities; 3. edges stay, noise is cored, weak edges next to coarse edges
     // follow them.
     if (!edgeChunks(
-            pool, width, height, chunkRows, chunks, lowPass, module, gradient, classes,
-            strongThresholds, &weakThresholds, [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
+            pool, lv, strongThresholds, &weakThresholds,
+            [&](const EdgeChunk& chunk, int32_t y0, int32_t y1) {
                 // Local copies: byte stores could otherwise alias the captured variables.
                 uint8_t *const mask = edgeMask, *const det = detail, *const ori = classes;
                 const uint8_t *const pr = chunk.prob, *const coh = chunk.coherence,
@@ -488,7 +524,7 @@ bool filterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
             },
             width / kCheapPassWeight);
     // 5. Smoothing along the edges.
-    smoothAlongOrientation(detail, classes, width, height, passes, gradient, pool);
+    smoothAlongOrientation(detail, classes, width, height, lc.passes, lv.gradient, pool);
     return true;
 }
 
@@ -546,133 +582,167 @@ PyramidWork pyramidWork(int32_t channel, int32_t width, int32_t height, int32_t 
     return w;
 }
 
-// ProcessYUVPyramid in place, in row bands on a pool when one is given; `region` is the
-// plane's pyramidWork region for chunks of chunkRows rows.
-bool pyramidInPlace(uint8_t* plane, int32_t width, int32_t height, int32_t levels, int32_t channel,
-                    double scale, int32_t detail, const LMVNProfile* profile,
-                    const uint8_t* sqrtTable, const uint8_t* orientTable, const uint8_t* clampTable,
-                    int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
-                    TaskPool* pool, uint8_t* region, int32_t chunkRows = kEdgeChunkRows) {
-    if (!profile || !plane || !region || !pyramidArgumentsValid(width, height, levels))
-        return false;
-    const LMVNDetailControls dc = NoiseDetailControls(detail);
-    const size_t size = static_cast<size_t>(width) * height;
-    const PyramidWork at = pyramidWork(channel, width, height, levels, chunkRows);
-    uint8_t* reduced = region;
-    uint8_t* copies[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int32_t i = 1; i < levels; ++i) copies[i] = region + at.copies[i];
-    uint8_t* orientation = region + at.orientation;
-    uint8_t* coarseMask = region + at.coarseMask;
-    uint8_t* edgeMask = region + at.edgeMask;
-    uint8_t* lowPass = region + at.lowPass;
-    uint8_t* module = region + at.module;
-    uint8_t* gradient = region + at.gradient;
-    uint8_t* classes = region + at.classes;
-    uint8_t* chunks = region + at.chunks;
-    uint8_t* offsets = region + at.offsets;
-    // The reductions' column passes write past the whole plane, where nothing is kept until
-    // the reductions are done.
-    uint8_t* reduceScratch = at.offsets >= size + size / 4 ? region + size : nullptr;
-    // The steps of a level in bands sized by the level's samples.
-    const auto bandsOf = [pool](int32_t w, int32_t h) {
-        return rowBandsOn(pool, static_cast<int64_t>(w) * h);
-    };
-
-    // Reduce.
-    std::memcpy(reduced, plane, size);
-    for (int32_t i = 0; i < levels; ++i) {
-        Transform2DByteBands(reduced, width >> i, height >> i, ditherIndex, dither5, reduceScratch,
-                             offsets, bandsOf(width >> i, height >> i));
-        if (i + 1 < levels) std::memcpy(copies[i + 1], reduced, size >> (2 * (i + 1)));
-    }
-    if (channel == 0) {
-        std::memset(coarseMask, 0, size / 4);
-        std::memset(orientation, kNoOrientation, size / 4);
-    }
-
-    for (int32_t i = levels - 1; i >= 0; --i) {
-        const int32_t j = levels - 1 - i;
-        const int32_t w = width >> i, h = height >> i;
-        const size_t n = static_cast<size_t>(w) * h;
-        uint8_t* level = i == 0 ? plane : copies[i];
-        double k;
-        const double* sigmaRow;
-        if (channel == 0) {
-            k = profile->gainY[j], sigmaRow = profile->sigmaY[j];
-        } else if (channel == 1) {
-            k = profile->gainU[j], sigmaRow = profile->sigmaU[j];
-        } else {
-            k = profile->gainV[j], sigmaRow = profile->sigmaV[j];
-        }
-        // Low-pass plane of this level (the gradient planes are free until they are computed).
-        if (channel != 0 && i == 0) {
-            // Chroma drops its finest detail: the low-pass plane is the result.
-            ExpandPlane(reduced, w / 2, h / 2, plane, module, offsets, ditherIndex, dither4,
-                        dither5, bandsOf(w, h));
+// out[q] = f(q) over the samples of a w x h level, in row bands on the pool.
+template <typename F>
+void forLevelSamples(TaskPool* pool, int32_t w, int32_t h, F f) {
+    forRowBands(
+        pool, h,
+        [&](int32_t y0, int32_t y1) {
+            const size_t end = static_cast<size_t>(y1) * w;
+            for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q) f(q);
             return true;
+        },
+        w / kCheapPassWeight);
+}
+
+// ProcessYUVPyramid in place over a plane's pyramidWork region.
+class PlanePyramid {
+public:
+    PlanePyramid(const PyramidPlane& p, const PyramidTables& t, int32_t* ditherIndex,
+                 TaskPool* pool, uint8_t* region, int32_t chunkRows)
+        : p_(p),
+          t_(t),
+          ditherIndex_(ditherIndex),
+          pool_(pool),
+          chunkRows_(chunkRows),
+          dc_(NoiseDetailControls(p.detail)),
+          size_(static_cast<size_t>(p.width) * p.height),
+          reduced_(region) {
+        const PyramidWork at = pyramidWork(p.channel, p.width, p.height, p.levels, chunkRows);
+        for (int32_t i = 1; i < p.levels; ++i) copies_[i] = region + at.copies[i];
+        orientation_ = region + at.orientation;
+        coarseMask_ = region + at.coarseMask;
+        edgeMask_ = region + at.edgeMask;
+        lowPass_ = region + at.lowPass;
+        module_ = region + at.module;
+        gradient_ = region + at.gradient;
+        classes_ = region + at.classes;
+        chunks_ = region + at.chunks;
+        offsets_ = region + at.offsets;
+        // The reductions' column passes write past the whole plane, where nothing is kept
+        // until the reductions are done.
+        reduceScratch_ = at.offsets >= size_ + size_ / 4 ? region + size_ : nullptr;
+    }
+
+    bool run() {
+        reduce();
+        for (int32_t i = p_.levels - 1; i >= 0; --i) {
+            // Chroma drops its finest detail: the low-pass plane is the result.
+            if (p_.channel != 0 && i == 0) {
+                ExpandPlane({reduced_, p_.width / 2, p_.height / 2, p_.plane, module_, offsets_,
+                             t_.dither4, t_.dither5},
+                            ditherIndex_, bandsOf(p_.width, p_.height));
+                return true;
+            }
+            if (!filterLevel(i)) return false;
         }
-        ExpandPlane(reduced, w / 2, h / 2, lowPass, module, offsets, ditherIndex, dither4, dither5,
-                    bandsOf(w, h));
-        // The level's gradients, then its detail in its place.
+        return true;
+    }
+
+private:
+    LevelPlanes levelPlanes(uint8_t* level, int32_t w, int32_t h) const {
+        return {level, lowPass_, module_, gradient_, classes_, chunks_, w, h, chunkRows_};
+    }
+
+    // The steps of a level in bands sized by the level's samples.
+    RowBands bandsOf(int32_t w, int32_t h) const {
+        return rowBandsOn(pool_, static_cast<int64_t>(w) * h);
+    }
+
+    void reduce() {
+        std::memcpy(reduced_, p_.plane, size_);
+        for (int32_t i = 0; i < p_.levels; ++i) {
+            const int32_t w = p_.width >> i, h = p_.height >> i;
+            Transform2DByteBands(reduced_, w, h, ditherIndex_, t_.dither5, reduceScratch_, offsets_,
+                                 bandsOf(w, h));
+            if (i + 1 < p_.levels) std::memcpy(copies_[i + 1], reduced_, size_ >> (2 * (i + 1)));
+        }
+        if (p_.channel == 0) {
+            std::memset(coarseMask_, 0, size_ / 4);
+            std::memset(orientation_, kNoOrientation, size_ / 4);
+        }
+    }
+
+    // The level's low-pass plane, its gradients and then its detail in its place.
+    bool detailOf(uint8_t* level, int32_t w, int32_t h) {
+        ExpandPlane({reduced_, w / 2, h / 2, lowPass_, module_, offsets_, t_.dither4, t_.dither5},
+                    ditherIndex_, bandsOf(w, h));
         if (!forRowBands(
-                pool, h,
+                pool_, h,
                 [&](int32_t y0, int32_t y1) {
-                    return gradientRows(module, gradient, level, w, h, y0, y1, sqrtTable,
-                                        orientTable);
+                    return gradientRows(module_, gradient_, {level, w, h, w}, {y0, y1},
+                                        {t_.sqrtTable, t_.orientTable});
                 },
                 w))
             return false;
-        forRowBands(
-            pool, h,
-            [&](int32_t y0, int32_t y1) {
-                // Local copies: byte stores could otherwise alias the captured variables.
-                uint8_t* const det = level;
-                const uint8_t *const low = lowPass, *const clamp = clampTable;
-                const size_t end = static_cast<size_t>(y1) * w;
-                for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                    det[q] = clamp[det[q] - low[q] + 255];
-                return true;
-            },
-            w / kCheapPassWeight);
-        const int32_t passes = i <= 1 ? dc.passes : i == 2 ? dc.passes2 : 0;
+        // Local copies: byte stores could otherwise alias the members.
+        uint8_t* const det = level;
+        const uint8_t *const low = lowPass_, *const clamp = t_.clampTable;
+        forLevelSamples(pool_, w, h, [=](size_t q) { det[q] = clamp[det[q] - low[q] + 255]; });
+        return true;
+    }
 
-        if (channel == 0) {
-            if (i > 0) std::memset(edgeMask, 0, n);
-            if (!filterLuminosity(i > 0 ? edgeMask : nullptr, level, lowPass, module, gradient,
-                                  coarseMask, orientation, w, h, sigmaRow, passes, k * dc.a0,
-                                  k * dc.b0, dc.t, dc.u, scale, pool, classes, chunks, chunkRows,
-                                  i > 0))
-                return false;
-            if (i > 0)
-                forRowBands(
-                    pool, h,
-                    [&](int32_t y0, int32_t y1) {
-                        uint8_t* const mask = coarseMask;
-                        const uint8_t *const det = level, *const edges = edgeMask;
-                        const size_t end = static_cast<size_t>(y1) * w;
-                        for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                            mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0;
-                        return true;
-                    },
-                    w / kCheapPassWeight);
-        } else if (!filterChromaLevel(level, lowPass, module, gradient, w, h, sigmaRow, k, dc,
-                                      passes, pool, classes, chunks, chunkRows)) {
+    bool filterLuminanceLevel(int32_t i, uint8_t* level, double k, const double* sigmaRow) {
+        const int32_t w = p_.width >> i, h = p_.height >> i;
+        const int32_t passes = i <= 1 ? dc_.passes : i == 2 ? dc_.passes2 : 0;
+        if (i > 0) std::memset(edgeMask_, 0, static_cast<size_t>(w) * h);
+        if (!filterLuminosity(
+                levelPlanes(level, w, h), {i > 0 ? edgeMask_ : nullptr, coarseMask_, orientation_},
+                {sigmaRow, passes, k * dc_.a0, k * dc_.b0, dc_.t, dc_.u, p_.scale}, pool_, i > 0))
+            return false;
+        if (i > 0) {
+            uint8_t* const mask = coarseMask_;
+            const uint8_t *const det = level, *const edges = edgeMask_;
+            forLevelSamples(pool_, w, h,
+                            [=](size_t q) { mask[q] = (det[q] != 127 && edges[q]) ? 255 : 0; });
+        }
+        return true;
+    }
+
+    bool filterLevel(int32_t i) {
+        const int32_t j = p_.levels - 1 - i;
+        const int32_t w = p_.width >> i, h = p_.height >> i;
+        uint8_t* level = i == 0 ? p_.plane : copies_[i];
+        const LMVNProfile* profile = p_.profile;
+        const double k = p_.channel == 0   ? profile->gainY[j]
+                         : p_.channel == 1 ? profile->gainU[j]
+                                           : profile->gainV[j];
+        const double* sigmaRow = p_.channel == 0   ? profile->sigmaY[j]
+                                 : p_.channel == 1 ? profile->sigmaU[j]
+                                                   : profile->sigmaV[j];
+        if (!detailOf(level, w, h)) return false;
+        const int32_t passes = i <= 1 ? dc_.passes : i == 2 ? dc_.passes2 : 0;
+        if (p_.channel == 0) {
+            if (!filterLuminanceLevel(i, level, k, sigmaRow)) return false;
+        } else if (!filterChromaLevel(levelPlanes(level, w, h), sigmaRow, k, dc_, passes, pool_)) {
             return false;
         }
-        uint8_t* const result = i == 0 ? plane : reduced;
-        forRowBands(
-            pool, h,
-            [&](int32_t y0, int32_t y1) {
-                uint8_t* const out = result;
-                const uint8_t *const low = lowPass, *const det = level;
-                const size_t end = static_cast<size_t>(y1) * w;
-                for (size_t q = static_cast<size_t>(y0) * w; q < end; ++q)
-                    out[q] = clamp255(low[q] + det[q] - 127);
-                return true;
-            },
-            w / kCheapPassWeight);
+        uint8_t* const out = i == 0 ? p_.plane : reduced_;
+        const uint8_t *const low = lowPass_, *const det = level;
+        forLevelSamples(pool_, w, h, [=](size_t q) { out[q] = clamp255(low[q] + det[q] - 127); });
+        return true;
     }
-    return true;
+
+    const PyramidPlane& p_;
+    const PyramidTables& t_;
+    int32_t* ditherIndex_;
+    TaskPool* pool_;
+    int32_t chunkRows_;
+    LMVNDetailControls dc_;
+    size_t size_;
+    uint8_t* reduced_;
+    uint8_t* copies_[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t *orientation_, *coarseMask_, *edgeMask_, *lowPass_, *module_, *gradient_;
+    uint8_t *classes_, *chunks_, *offsets_, *reduceScratch_;
+};
+
+// ProcessYUVPyramid in place, in row bands on a pool when one is given; `region` is the
+// plane's pyramidWork region for chunks of chunkRows rows.
+bool pyramidInPlace(const PyramidPlane& p, const PyramidTables& t, int32_t* ditherIndex,
+                    TaskPool* pool, uint8_t* region, int32_t chunkRows = kEdgeChunkRows) {
+    if (!p.profile || !p.plane || !region || !pyramidArgumentsValid(p.width, p.height, p.levels))
+        return false;
+    return PlanePyramid(p, t, ditherIndex, pool, region, chunkRows).run();
 }
 
 // Bands of a filter call: plane width P, plane height Q, rows S filtered per band, overlap
@@ -859,237 +929,293 @@ int32_t mixedLumaStart(const uint8_t* row, const LMVNPixelLayout& l, int32_t wid
     return x;
 }
 
-int32_t filterBands(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height, int32_t stride,
-                    int32_t levels, double scale, int32_t strength, int32_t detail,
-                    double memoryBudget, LMVNProgress callback, const LMVNProfile* profile,
-                    TaskPool* pool, uint8_t* work = nullptr, bool oneByOne = false,
-                    const RowTargets* targets = nullptr) {
-    if (!pixels || !profile || width <= 0 || height <= 0 || levels < 1 || levels > 4) return 3;
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-    if (stride < static_cast<int64_t>(width) * l.pixelSize) return 3;
-    if (strength < 0) strength = 0;
-    if (strength > 100) strength = 100;
+// The image and settings of one filter call. With a pool (and no callback) each band's three
+// planes are filtered at once on it, or with `oneByOne` luminance first and then both chroma
+// planes at once; `targets` redirects rows written back.
+struct FilterCall {
+    uint8_t* pixels;
+    uint8_t layout;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+    int32_t levels;
+    double scale;
+    int32_t strength;
+    int32_t detail;
+    double memoryBudget;
+    LMVNProgress callback;
+    const LMVNProfile* profile;
+    TaskPool* pool;
+    uint8_t* work;
+    bool oneByOne;
+    const RowTargets* targets;
+};
 
-    // 1. Working memory and the tables.
+// Builds table t (0 dither, 1 the red and blue ways back from YUV, 2 the green one and the
+// clamps) in the working block.
+void buildFilterTable(uint8_t* base, int32_t t) {
+    uint8_t* tableR = base + kTableR;
+    uint8_t* tableB = base + kTableB;
+    int16_t* tableG = reinterpret_cast<int16_t*>(base + kTableG);
+    if (t == 0) {
+        NoiseDitherGenerator generator(1);
+        for (int32_t i = 0; i < kDitherTableSize; ++i) {
+            base[kTableD4 + i] = static_cast<uint8_t>(generator() & 15u);
+            base[kTableD5 + i] = static_cast<uint8_t>(generator() & 31u);
+        }
+    } else if (t == 1) {
+        for (int32_t y = 0; y < 256; ++y) {
+            for (int32_t c = 0; c < 256; ++c) {
+                tableR[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.4022 * (c - 127) + 0.5));
+                tableB[y * 256 + c] = clamp255(y + static_cast<int32_t>(1.7708 * (c - 127) + 0.5));
+            }
+        }
+    } else {
+        for (int32_t u = 0; u < 256; ++u) {
+            for (int32_t v = 0; v < 256; ++v) {
+                int32_t g = static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
+                tableG[u * 256 + v] = static_cast<int16_t>(g < -256 ? -256 : g > 256 ? 256 : g);
+            }
+        }
+        for (int32_t i = 0; i < 512; ++i) base[kTableClamp + i] = clamp255(i - 128);
+    }
+}
+
+// The bands of one filter call: each band's rows to Y, U and V planes, the planes filtered,
+// the overlap with the previous band blended, and the rows back to RGB.
+class BandFilter {
+public:
+    BandFilter(const FilterCall& call, const BandGeometry& g, const FilterWork& layout,
+               uint8_t* base)
+        : c_(call),
+          l_(NoisePixelLayout(call.layout)),
+          g_(g),
+          base_(base),
+          // The gradients compute the values of the square root and orientation tables.
+          tables_{nullptr, nullptr, base + kTableClamp, base + kTableD4, base + kTableD5},
+          together_(call.pool && !call.callback && !call.oneByOne),
+          rowPool_(call.callback ? nullptr : call.pool),
+          // Strength weights; they sum to 256 so that strength 0 keeps the luminance.
+          weightV_(call.strength * 256 / 100),
+          weightW_(256 - weightV_),
+          carrySize_(static_cast<size_t>(g.P) * kBandOverlap),
+          plane_{base + layout.planes[0], base + layout.planes[1], base + layout.planes[2]},
+          carry_(base + layout.carry),
+          region_{base + layout.regions[0], base + layout.regions[1], base + layout.regions[2]} {}
+
+    // 1 done, 0 stopped by the callback, 3 failed.
+    int32_t run() {
+        // The tables do not depend on one another: with a pool they are built at once.
+        if (c_.pool)
+            c_.pool->runGroup(3, [&](int32_t t) { buildFilterTable(base_, t); });
+        else
+            for (int32_t t = 0; t < 3; ++t) buildFilterTable(base_, t);
+        for (int32_t r = 0; r < c_.height; r += g_.S) {
+            if (report(r)) return 0;
+            const int32_t filtered = filterPlanes(r);
+            if (filtered != 1) return filtered;
+            if (report(r + static_cast<int64_t>(g_.S) * 4 / 5)) return 0;
+            if (g_.banded && r > 0) blendOverlap();
+            writeBack(r);
+            // Carry the overlap rows to the next band.
+            if (g_.banded && g_.overlap > 0)
+                for (int32_t c = 0; c < 3; ++c)
+                    std::memcpy(carry_ + c * carrySize_,
+                                plane_[c] + static_cast<size_t>(g_.S) * g_.P, carrySize_);
+        }
+        return 1;
+    }
+
+private:
+    bool report(int64_t position) const {
+        return c_.callback && c_.callback(static_cast<int>(10 + position * 90 / c_.height), 100);
+    }
+
+    uint8_t* target(int32_t y) const {
+        const RowTargets* t = c_.targets;
+        if (t && y < t->headRows) return t->head + y * t->rowBytes;
+        if (t && y >= t->tailFrom) return t->tail + (y - t->tailFrom) * t->rowBytes;
+        return c_.pixels + static_cast<ptrdiff_t>(y) * c_.stride;
+    }
+
+    // One row of the band to YUV (channel c only for c = 0, 1, 2; U and V for c = 3; all for
+    // c < 0), repeating the last column.
+    void convertRow(const uint8_t* row, int32_t y, int32_t c) const {
+        // Locals: the byte stores could otherwise alias the members.
+        const LMVNPixelLayout l = l_;
+        const int32_t P = g_.P, width = c_.width;
+        uint8_t* py = plane_[0] + static_cast<size_t>(y) * P;
+        uint8_t* pu = plane_[1] + static_cast<size_t>(y) * P;
+        uint8_t* pv = plane_[2] + static_cast<size_t>(y) * P;
+        const bool wantY = c <= 0, wantU = c < 0 || c == 1 || c == 3, wantV = c < 0 || c >= 2;
+        int32_t x = yuvRowStart(row, l, width, wantY ? py : nullptr, wantU ? pu : nullptr,
+                                wantV ? pv : nullptr);
+        for (; x < P; ++x) {
+            const uint8_t* px =
+                row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
+            const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
+            if (wantY) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
+            if (wantU) pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
+            if (wantV) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
+        }
+    }
+
+    // The band from row r to YUV, repeating the last row.
+    void convert(int32_t r, int32_t c) const {
+        forRowBands(
+            rowPool_, g_.Q,
+            [&](int32_t y0, int32_t y1) {
+                for (int32_t y = y0; y < y1; ++y) {
+                    const int32_t sy = r + y < c_.height ? r + y : c_.height - 1;
+                    convertRow(c_.pixels + static_cast<ptrdiff_t>(sy) * c_.stride, y, c);
+                }
+                return true;
+            },
+            g_.P);
+    }
+
+    bool filterPlane(int32_t c, int32_t* index, TaskPool* pool) const {
+        const PyramidPlane p{plane_[c], g_.P, g_.Q, c_.levels, c, c_.scale, c_.detail, c_.profile};
+        return pyramidInPlace(p, tables_, index, pool, region_[c]);
+    }
+
+    // Planes first..2 at once, each from the dither index the planes before it would have
+    // left.
+    bool filterAtOnce(int32_t first) {
+        int32_t start[3] = {ditherIndex_, ditherIndex_, ditherIndex_};
+        for (int32_t c = first + 1; c < 3; ++c) {
+            start[c] = start[c - 1];
+            skipPyramidDither(&start[c], tables_.dither5, g_.P, g_.Q, c_.levels);
+        }
+        ditherIndex_ = start[2];
+        skipPyramidDither(&ditherIndex_, tables_.dither5, g_.P, g_.Q, c_.levels);
+        std::atomic<bool> failed{false};
+        c_.pool->runGroup(3 - first, [&](int32_t k) {
+            const int32_t c = first + k;
+            int32_t index = start[c];
+            if (!filterPlane(c, &index, c_.pool)) failed = true;
+        });
+        return !failed;
+    }
+
+    // The three planes of the band from row r: 1 done, 0 stopped, 3 failed.
+    int32_t filterPlanes(int32_t r) {
+        if (together_) {
+            convert(r, -1);
+            return filterAtOnce(0) ? 1 : 3;
+        }
+        if (c_.pool && !c_.callback) {
+            convert(r, 0);
+            if (!filterPlane(0, &ditherIndex_, c_.pool)) return 3;
+            convert(r, 3);
+            return filterAtOnce(1) ? 1 : 3;
+        }
+        for (int32_t c = 0; c < 3; ++c) {
+            if (report(r + static_cast<int64_t>(g_.S) * (c + 1) / 5)) return 0;
+            convert(r, c);
+            if (!filterPlane(c, &ditherIndex_, nullptr)) return 3;
+        }
+        return 1;
+    }
+
+    // The overlap rows blended with those carried from the previous band.
+    void blendOverlap() {
+        const int32_t P = g_.P;
+        for (int32_t c = 0; c < 3; ++c) {
+            for (int32_t u = 0; u < kBandOverlap; ++u) {
+                uint8_t* row = plane_[c] + static_cast<size_t>(u) * P;
+                const uint8_t* held = carry_ + c * carrySize_ + static_cast<size_t>(u) * P;
+                for (int32_t x = 0; x < P; ++x)
+                    row[x] = static_cast<uint8_t>((5 + u * row[x] + (11 - u) * held[x]) / 11);
+            }
+        }
+    }
+
+    // Row y back to RGB (at plane offset `off`), mixing the filtered luminance with the
+    // pixel's own; `mixed` holds a row of mixed luminance or is empty.
+    void writeRow(uint8_t* row, size_t off, std::vector<uint8_t>& mixed) const {
+        // Locals: the byte stores could otherwise alias the members.
+        const LMVNPixelLayout l = l_;
+        const int32_t width = c_.width, weightV = weightV_, weightW = weightW_;
+        const uint8_t* tableR = base_ + kTableR;
+        const uint8_t* tableB = base_ + kTableB;
+        const auto* tableG = reinterpret_cast<const int16_t*>(base_ + kTableG);
+        const uint8_t* py = plane_[0] + off;
+        const uint8_t* pu = plane_[1] + off;
+        const uint8_t* pv = plane_[2] + off;
+        const uint8_t* const mixedRow = mixed.data();
+        const int32_t mixedDone =
+            mixed.empty() ? 0 : mixedLumaStart(row, l, width, py, weightV, weightW, mixed.data());
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
+            const int32_t Y =
+                x < mixedDone
+                    ? mixedRow[x]
+                    : (weightV * py[x] + weightW * NoiseLuma(px[l.red], px[l.green], px[l.blue])) >>
+                          8;
+            const int32_t U = pu[x], V = pv[x];
+            px[l.blue] = tableB[Y * 256 + U];
+            px[l.green] = clamp255(Y - tableG[U * 256 + V]);
+            px[l.red] = tableR[Y * 256 + V];
+        }
+    }
+
+    void writeBack(int32_t r) const {
+        const int32_t end = r + g_.S < c_.height ? r + g_.S : c_.height;
+        forRowBands(
+            rowPool_, end - r,
+            [&](int32_t y0, int32_t y1) {
+                std::vector<uint8_t> mixed;
+                try {
+                    mixed.resize(static_cast<size_t>(c_.width));
+                } catch (const std::bad_alloc&) {
+                    mixed.clear();  // every pixel one by one
+                }
+                for (int32_t y = r + y0; y < r + y1; ++y)
+                    writeRow(target(y), static_cast<size_t>(y - r) * g_.P, mixed);
+                return true;
+            },
+            c_.width);
+    }
+
+    const FilterCall& c_;
+    const LMVNPixelLayout l_;
+    const BandGeometry& g_;
+    uint8_t* base_;
+    const PyramidTables tables_;
+    const bool together_;
+    TaskPool* const rowPool_;
+    const int32_t weightV_, weightW_;
+    const size_t carrySize_;
+    uint8_t* const plane_[3];
+    uint8_t* const carry_;
+    uint8_t* const region_[3];
+    int32_t ditherIndex_ = 0;
+};
+
+int32_t filterBands(const FilterCall& callIn) {
+    FilterCall call = callIn;
+    if (!call.pixels || !call.profile || call.width <= 0 || call.height <= 0 || call.levels < 1 ||
+        call.levels > 4)
+        return 3;
+    const LMVNPixelLayout l = NoisePixelLayout(call.layout);
+    if (call.stride < static_cast<int64_t>(call.width) * l.pixelSize) return 3;
+    call.strength = std::min(std::max(call.strength, 0), 100);
+
     const BandGeometry g =
-        bandGeometry(width, height, targets ? static_cast<int32_t>(targets->rowBytes) : stride,
-                     levels, memoryBudget);
-    const int32_t P = g.P, Q = g.Q, S = g.S, overlap = g.overlap;
-    const bool banded = g.banded;
-    const bool together = pool && !callback && !oneByOne;
-    const FilterWork layoutOf = filterWork(g, levels, together);
+        bandGeometry(call.width, call.height,
+                     call.targets ? static_cast<int32_t>(call.targets->rowBytes) : call.stride,
+                     call.levels, call.memoryBudget);
+    const bool together = call.pool && !call.callback && !call.oneByOne;
+    const FilterWork layoutOf = filterWork(g, call.levels, together);
     std::unique_ptr<uint8_t, decltype(&std::free)> owned(nullptr, &std::free);
+    uint8_t* work = call.work;
     if (!work) {
         owned.reset(static_cast<uint8_t*>(std::malloc(layoutOf.bytes)));
         if (!owned) return 3;
         work = owned.get();
     }
-    uint8_t* base = work;
-    // The gradients compute the values of the square root and orientation tables.
-    const uint8_t* const sqrtTable = nullptr;
-    const uint8_t* const orientTable = nullptr;
-    uint8_t* tableR = base + kTableR;
-    uint8_t* tableB = base + kTableB;
-    int16_t* tableG = reinterpret_cast<int16_t*>(base + kTableG);
-    uint8_t* clampTable = base + kTableClamp;
-    uint8_t* dither4 = base + kTableD4;
-    uint8_t* dither5 = base + kTableD5;
-    // The tables do not depend on one another: with a pool they are built at once.
-    const auto buildTable = [&](int32_t t) {
-        switch (t) {
-            case 0: {
-                NoiseDitherGenerator generator(1);
-                for (int32_t i = 0; i < kDitherTableSize; ++i) {
-                    dither4[i] = static_cast<uint8_t>(generator() & 15u);
-                    dither5[i] = static_cast<uint8_t>(generator() & 31u);
-                }
-                break;
-            }
-            case 1:
-                for (int32_t y = 0; y < 256; ++y) {
-                    for (int32_t c = 0; c < 256; ++c) {
-                        tableR[y * 256 + c] =
-                            clamp255(y + static_cast<int32_t>(1.4022 * (c - 127) + 0.5));
-                        tableB[y * 256 + c] =
-                            clamp255(y + static_cast<int32_t>(1.7708 * (c - 127) + 0.5));
-                    }
-                }
-                break;
-            default:
-                for (int32_t u = 0; u < 256; ++u) {
-                    for (int32_t v = 0; v < 256; ++v) {
-                        int32_t g =
-                            static_cast<int32_t>(0.3456 * (u - 127) + 0.7145 * (v - 127) + 0.5);
-                        tableG[u * 256 + v] = static_cast<int16_t>(g < -256  ? -256
-                                                                   : g > 256 ? 256
-                                                                             : g);
-                    }
-                }
-                for (int32_t i = 0; i < 512; ++i) clampTable[i] = clamp255(i - 128);
-                break;
-        }
-    };
-    if (pool)
-        pool->runGroup(3, buildTable);
-    else
-        for (int32_t t = 0; t < 3; ++t) buildTable(t);
-    int32_t ditherIndex = 0;
-
-    // 2. Strength weights; they sum to 256 so that strength 0 keeps the luminance.
-    const int32_t weightV = strength * 256 / 100;
-    const int32_t weightW = 256 - weightV;
-
-    // Band planes Y, U, V and the carried overlap; the pixels keep the unfiltered luminance
-    // until a band's rows are written back.
-    const size_t carrySize = static_cast<size_t>(P) * kBandOverlap;
-    uint8_t* plane[3] = {base + layoutOf.planes[0], base + layoutOf.planes[1],
-                         base + layoutOf.planes[2]};
-    uint8_t* carry = base + layoutOf.carry;
-    uint8_t* region[3] = {base + layoutOf.regions[0], base + layoutOf.regions[1],
-                          base + layoutOf.regions[2]};
-    auto target = [&](int32_t y) {
-        if (targets && y < targets->headRows) return targets->head + y * targets->rowBytes;
-        if (targets && y >= targets->tailFrom)
-            return targets->tail + (y - targets->tailFrom) * targets->rowBytes;
-        return pixels + static_cast<ptrdiff_t>(y) * stride;
-    };
-
-    auto report = [&](int64_t position) {
-        return callback && callback(static_cast<int>(10 + position * 90 / height), 100);
-    };
-    // Converts the band from row r to YUV (channel c only for c = 0, 1, 2; U and V for c = 3),
-    // repeating the last row and column.
-    TaskPool* const rowPool = callback ? nullptr : pool;
-    auto convert = [&](int32_t r, int32_t c) {
-        forRowBands(
-            rowPool, Q,
-            [&](int32_t y0, int32_t y1) {
-                for (int32_t y = y0; y < y1; ++y) {
-                    const int32_t sy = r + y < height ? r + y : height - 1;
-                    const uint8_t* row = pixels + static_cast<ptrdiff_t>(sy) * stride;
-                    uint8_t* py = plane[0] + static_cast<size_t>(y) * P;
-                    uint8_t* pu = plane[1] + static_cast<size_t>(y) * P;
-                    uint8_t* pv = plane[2] + static_cast<size_t>(y) * P;
-                    int32_t x = yuvRowStart(row, l, width, c <= 0 ? py : nullptr,
-                                            c < 0 || c == 1 || c == 3 ? pu : nullptr,
-                                            c < 0 || c >= 2 ? pv : nullptr);
-                    for (; x < P; ++x) {
-                        const uint8_t* px =
-                            row + static_cast<ptrdiff_t>(x < width ? x : width - 1) * l.pixelSize;
-                        const int32_t R = px[l.red], G = px[l.green], B = px[l.blue];
-                        if (c <= 0) py[x] = static_cast<uint8_t>(NoiseLuma(R, G, B));
-                        if (c < 0 || c == 1 || c == 3)
-                            pu[x] = static_cast<uint8_t>(NoiseChromaU(R, G, B));
-                        if (c < 0 || c >= 2) pv[x] = static_cast<uint8_t>(NoiseChromaV(R, G, B));
-                    }
-                }
-                return true;
-            },
-            P);
-    };
-
-    // 3. Bands.
-    for (int32_t r = 0; r < height; r += S) {
-        if (report(r)) return 0;
-        // 3.1 Filter the three planes. Planes filtered at once each start at the dither index
-        // the planes before them would have left.
-        auto atOnce = [&](int32_t first) {
-            int32_t start[3] = {ditherIndex, ditherIndex, ditherIndex};
-            for (int32_t c = first + 1; c < 3; ++c) {
-                start[c] = start[c - 1];
-                skipPyramidDither(&start[c], dither5, P, Q, levels);
-            }
-            ditherIndex = start[2];
-            skipPyramidDither(&ditherIndex, dither5, P, Q, levels);
-            std::atomic<bool> failed{false};
-            pool->runGroup(3 - first, [&](int32_t k) {
-                const int32_t c = first + k;
-                int32_t index = start[c];
-                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
-                                    orientTable, clampTable, &index, dither4, dither5, pool,
-                                    region[c]))
-                    failed = true;
-            });
-            return !failed;
-        };
-        if (together) {
-            convert(r, -1);
-            if (!atOnce(0)) return 3;
-        } else if (pool && !callback) {
-            convert(r, 0);
-            if (!pyramidInPlace(plane[0], P, Q, levels, 0, scale, detail, profile, sqrtTable,
-                                orientTable, clampTable, &ditherIndex, dither4, dither5, pool,
-                                region[0]))
-                return 3;
-            convert(r, 3);
-            if (!atOnce(1)) return 3;
-        } else {
-            for (int32_t c = 0; c < 3; ++c) {
-                if (report(r + static_cast<int64_t>(S) * (c + 1) / 5)) return 0;
-                convert(r, c);
-                if (!pyramidInPlace(plane[c], P, Q, levels, c, scale, detail, profile, sqrtTable,
-                                    orientTable, clampTable, &ditherIndex, dither4, dither5,
-                                    nullptr, region[c]))
-                    return 3;
-            }
-        }
-        if (report(r + static_cast<int64_t>(S) * 4 / 5)) return 0;
-        // 3.2 Blend the overlap with the previous band.
-        if (banded && r > 0) {
-            for (int32_t c = 0; c < 3; ++c) {
-                for (int32_t u = 0; u < kBandOverlap; ++u) {
-                    uint8_t* row = plane[c] + static_cast<size_t>(u) * P;
-                    const uint8_t* held = carry + c * carrySize + static_cast<size_t>(u) * P;
-                    for (int32_t x = 0; x < P; ++x)
-                        row[x] = static_cast<uint8_t>((5 + u * row[x] + (11 - u) * held[x]) / 11);
-                }
-            }
-        }
-        // 3.3 Back to RGB, mixing the filtered luminance with the pixel's own.
-        const int32_t end = r + S < height ? r + S : height;
-        forRowBands(
-            rowPool, end - r,
-            [&](int32_t y0, int32_t y1) {
-                std::vector<uint8_t> mixed;
-                try {
-                    mixed.resize(static_cast<size_t>(width));
-                } catch (const std::bad_alloc&) {
-                    mixed.clear();  // every pixel one by one
-                }
-                for (int32_t y = r + y0; y < r + y1; ++y) {
-                    uint8_t* row = target(y);
-                    const size_t off = static_cast<size_t>(y - r) * P;
-                    const uint8_t* py = plane[0] + off;
-                    const uint8_t* pu = plane[1] + off;
-                    const uint8_t* pv = plane[2] + off;
-                    const int32_t mixedDone =
-                        mixed.empty()
-                            ? 0
-                            : mixedLumaStart(row, l, width, py, weightV, weightW, mixed.data());
-                    for (int32_t x = 0; x < width; ++x) {
-                        uint8_t* px = row + static_cast<ptrdiff_t>(x) * l.pixelSize;
-                        const int32_t Y =
-                            x < mixedDone
-                                ? mixed[static_cast<size_t>(x)]
-                                : (weightV * py[x] +
-                                   weightW * NoiseLuma(px[l.red], px[l.green], px[l.blue])) >>
-                                      8;
-                        const int32_t U = pu[x], V = pv[x];
-                        px[l.blue] = tableB[Y * 256 + U];
-                        px[l.green] = clamp255(Y - tableG[U * 256 + V]);
-                        px[l.red] = tableR[Y * 256 + V];
-                    }
-                }
-                return true;
-            },
-            width);
-        // 3.4 Carry the overlap rows to the next band.
-        if (banded && overlap > 0)
-            for (int32_t c = 0; c < 3; ++c)
-                std::memcpy(carry + c * carrySize, plane[c] + static_cast<size_t>(S) * P,
-                            carrySize);
-    }
-    return 1;
+    return BandFilter(call, g, layoutOf, work).run();
 }
 
 // Bytes a filter call of these dimensions works in.
@@ -1100,18 +1226,17 @@ size_t filterWorkBytes(int32_t width, int32_t height, int32_t stride, int32_t le
 }
 
 // NoiseFilter, with its planes filtered on a pool when one is given.
-int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixels, uint8_t layout,
-                        int32_t width, int32_t height, double memoryBudget, int32_t stride,
-                        LMVNProgress callback, void* hostRecord, const LMVNProfile* profile,
-                        TaskPool* pool, uint8_t* work = nullptr, bool oneByOne = false,
-                        const RowTargets* targets = nullptr) {
+// `call` gives the pixels, memory budget, callback, profile and how the planes run; its
+// levels, scale, strength and detail come from the parameters.
+int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, const FilterCall& call,
+                        void* hostRecord) {
     StoreNoiseHostRecord(hostRecord);
-    if (!params || !profile || !pixels) return 3;
+    if (!params || !call.profile || !call.pixels) return 3;
     if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
         params->iDetail > 20)
         return 3;
     LMVNProfile p;
-    ScaledownNoiseProfile(&p, profile, 1.0);
+    ScaledownNoiseProfile(&p, call.profile, 1.0);
     if (preset == 1) {
         p.gainY[0] *= 1.520875;
         p.gainY[1] *= 1.3225;
@@ -1127,9 +1252,13 @@ int32_t noiseFilterWith(const LMVNParams* params, int32_t preset, uint8_t* pixel
         p.gainU[1] *= 0.9;
         p.gainV[1] *= 0.9;
     }
-    switch (filterBands(pixels, layout, width, height, stride, 4, 2.0, params->iStrength,
-                        params->iDetail, memoryBudget, callback, &p, pool, work, oneByOne,
-                        targets)) {
+    FilterCall scaled = call;
+    scaled.levels = 4;
+    scaled.scale = 2.0;
+    scaled.strength = params->iStrength;
+    scaled.detail = params->iDetail;
+    scaled.profile = &p;
+    switch (filterBands(scaled)) {
         case 1:
             return 0;
         case 0:
@@ -1189,11 +1318,12 @@ bool FilterLuminosity(uint8_t* edgeMask, uint8_t* detail, const uint8_t* lowPass
     if (!work) return false;
     uint8_t *const module = work.get(), *const gradient = module + size,
                    *const classes = gradient + size;
-    return gradientRows(module, gradient, level, width, height, 0, height, sqrtTable,
-                        orientTable) &&
-           filterLuminosity(edgeMask, detail, lowPass, module, gradient, coarseEdgeMask,
-                            orientation, width, height, sigmaRow, passes, a, b, c, d, e, nullptr,
-                            classes, classes + size, chunkRows, true);
+    return gradientRows(module, gradient, {level, width, height, width}, {0, height},
+                        {sqrtTable, orientTable}) &&
+           filterLuminosity({detail, lowPass, module, gradient, classes, classes + size, width,
+                             height, chunkRows},
+                            {edgeMask, coarseEdgeMask, orientation},
+                            {sigmaRow, passes, a, b, c, d, e}, nullptr, true);
 }
 
 bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width, int32_t height,
@@ -1201,24 +1331,26 @@ bool ProcessYUVPyramid(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
                        const LMVNProfile* profile, const uint8_t* sqrtTable,
                        const uint8_t* orientTable, const uint8_t* clampTable, int32_t* ditherIndex,
                        const uint8_t* dither4, const uint8_t* dither5) {
-    return ProcessYUVPyramidInChunks(planeIn, planeOut, width, height, levels, channel, scale,
-                                     detail, profile, sqrtTable, orientTable, clampTable,
-                                     ditherIndex, dither4, dither5, kEdgeChunkRows, 1);
+    return ProcessYUVPyramidInChunks(
+        planeIn, {planeOut, width, height, levels, channel, scale, detail, profile},
+        {sqrtTable, orientTable, clampTable, dither4, dither5}, ditherIndex, kEdgeChunkRows, 1);
 }
 
 int32_t NoiseFilterInternal(uint8_t* pixels, uint8_t layout, int32_t width, int32_t height,
                             int32_t stride, int32_t levels, double scale, int32_t strength,
                             int32_t detail, double memoryBudget, LMVNProgress callback,
                             const LMVNProfile* profile) {
-    return filterBands(pixels, layout, width, height, stride, levels, scale, strength, detail,
-                       memoryBudget, callback, profile, nullptr);
+    return filterBands({pixels, layout, width, height, stride, levels, scale, strength, detail,
+                        memoryBudget, callback, profile, nullptr, nullptr, false, nullptr});
 }
 
 int32_t NoiseFilter(const LMVNParams* params, int32_t preset, uint8_t* pixels, uint8_t layout,
                     int32_t width, int32_t height, double memoryBudget, int32_t stride,
                     LMVNProgress callback, void* hostRecord, const LMVNProfile* profile) {
-    return noiseFilterWith(params, preset, pixels, layout, width, height, memoryBudget, stride,
-                           callback, hostRecord, profile, nullptr);
+    return noiseFilterWith(params, preset,
+                           {pixels, layout, width, height, stride, 0, 0.0, 0, 0, memoryBudget,
+                            callback, profile, nullptr, nullptr, false, nullptr},
+                           hostRecord);
 }
 
 void* ApplyFilterThread(void* stripRecord) {
@@ -1275,23 +1407,19 @@ int32_t RemoveNoise(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset, int
 
 }  // extern "C"
 
-bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
-                               int32_t height, int32_t levels, int32_t channel, double scale,
-                               int32_t detail, const LMVNProfile* profile, const uint8_t* sqrtTable,
-                               const uint8_t* orientTable, const uint8_t* clampTable,
-                               int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
-                               int32_t chunkRows, int32_t threads) {
-    if (!profile || !planeIn || !planeOut || !pyramidArgumentsValid(width, height, levels) ||
-        chunkRows < 1)
+bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, const PyramidPlane& plane,
+                               const PyramidTables& tables, int32_t* ditherIndex, int32_t chunkRows,
+                               int32_t threads) {
+    if (!plane.profile || !planeIn || !plane.plane ||
+        !pyramidArgumentsValid(plane.width, plane.height, plane.levels) || chunkRows < 1)
         return false;
-    chunkRows = std::min(chunkRows, height);
-    NoiseBuffer work(pyramidWork(channel, width, height, levels, chunkRows).bytes);
+    chunkRows = std::min(chunkRows, plane.height);
+    NoiseBuffer work(
+        pyramidWork(plane.channel, plane.width, plane.height, plane.levels, chunkRows).bytes);
     if (!work) return false;
-    std::memmove(planeOut, planeIn, static_cast<size_t>(width) * height);
+    std::memmove(plane.plane, planeIn, static_cast<size_t>(plane.width) * plane.height);
     const auto filter = [&](TaskPool* pool) {
-        return pyramidInPlace(planeOut, width, height, levels, channel, scale, detail, profile,
-                              sqrtTable, orientTable, clampTable, ditherIndex, dither4, dither5,
-                              pool, work.get(), chunkRows);
+        return pyramidInPlace(plane, tables, ditherIndex, pool, work.get(), chunkRows);
     };
     if (threads <= 1) return filter(nullptr);
     // Row bands run as the groups of a top job.
@@ -1301,113 +1429,93 @@ bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_
     return ok;
 }
 
-int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
-                          int32_t strengthOffset, int32_t detailOffset, int32_t threads,
-                          size_t budget) {
-    // 1. Anything measured at all?
-    if (!block || (block->iStatus0 != 0 && block->iStatus5 != 0)) return LMVN_REMOVE_NO_PROFILE;
-    if (!image || !image->data || image->width <= 0 || image->height <= 0)
-        return LMVN_REMOVE_FAILED;
-    const uint8_t layout = NoiseLayoutFlags(image->format);
-    const LMVNPixelLayout l = NoisePixelLayout(layout);
-    const int64_t rowBytes = static_cast<int64_t>(image->width) * l.pixelSize;
-    if (image->stride < rowBytes || rowBytes > INT32_MAX) return LMVN_REMOVE_FAILED;
+namespace {
 
-    // 2. Parameters of the preset.
-    LMVNParams params{block->iISO, 0, 0, 0, block->szCameraModel};
-    PrefillParams(&params, preset);
-    const bool level5 = params.iNoiseLevel == 5;
+// The parameters and the profile of a preset for this image; false when nothing usable was
+// measured.
+bool presetProfile(const LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                   LMVNParams* params, LMVNProfile* working) {
+    *params = LMVNParams{block->iISO, 0, 0, 0, block->szCameraModel};
+    PrefillParams(params, preset);
+    const bool level5 = params->iNoiseLevel == 5;
     const LMVNProfile* measured = level5 ? block->pProfile5 : block->pProfile0;
-    if ((level5 ? block->iStatus5 : block->iStatus0) != 0 || !measured)
-        return LMVN_REMOVE_NO_PROFILE;
-
-    // 3. Profile for this image size.
-    LMVNProfile working;
+    if ((level5 ? block->iStatus5 : block->iStatus0) != 0 || !measured) return false;
     const double scale =
         block->iWidth > 0 ? static_cast<double>(image->width) / block->iWidth : 1.0;
-    ScaledownNoiseProfile(&working, measured, scale);
+    ScaledownNoiseProfile(working, measured, scale);
+    return true;
+}
 
-    // 4. Offsets.
-    AdjustNoiseParams(&params, strengthOffset, detailOffset);
-
-    // 6. Strips.
-    uint8_t* pixels = static_cast<uint8_t*>(image->data);
-    const int32_t height = image->height, stride = image->stride;
+// The strips of one removal and the memory they work in: per strip in flight, the filter's
+// memory; per boundary between strips, copies of the overlap rows for each side.
+struct StripRun {
     LMVNStrip plan[kMaxNoiseStrips];
-    const int32_t count = PlanNoiseStrips(height, threads, plan);
-    if (count == 0) {
-        const int32_t r = NoiseFilter(&params, preset, pixels, layout, image->width, height, 0.0,
-                                      stride, nullptr, nullptr, &working);
-        return r == 0 ? LMVN_REMOVE_OK : LMVN_REMOVE_FAILED;
-    }
-
-    // 7. Working memory, all taken before any pixel is written: per strip in flight, the
-    // filter's memory; per boundary between strips, copies of the overlap rows for each side.
-    // Strips whose planes are filtered together take more memory than one plane after the
-    // other; strips in flight stay within the budget, but one always runs.
-    const size_t row = static_cast<size_t>(rowBytes);
-    auto slotFor = [&](bool together) {
-        size_t bytes = 0;
-        for (int32_t k = 0; k < count; ++k)
-            bytes = std::max(
-                bytes, filterWorkBytes(image->width, plan[k].copied, rowBytes, 4, 0.0, together));
-        return alignUp(bytes);
-    };
+    int32_t count = 0;
+    size_t row = 0;  // bytes of a pixel row
     bool together = true;
-    size_t slotBytes = slotFor(true);
-    if (slotBytes > budget) {
-        together = false;
-        slotBytes = slotFor(false);
+    size_t slotBytes = 0, sideBytes = 0, sidesBytes = 0;
+    int32_t inFlight = 0;
+    std::unique_ptr<uint8_t, decltype(&std::free)> memory{nullptr, &std::free};
+
+    uint8_t* tail(int32_t k) const { return memory.get() + 2 * static_cast<size_t>(k) * sideBytes; }
+    uint8_t* head(int32_t k) const { return tail(k - 1) + sideBytes; }
+    uint8_t* slot(int32_t s) const {
+        return memory.get() + sidesBytes + static_cast<size_t>(s) * slotBytes;
     }
-    const size_t sideBytes = kOverlapRows * row;
-    const size_t sidesBytes = alignUp(2 * static_cast<size_t>(count - 1) * sideBytes);
-    int32_t inFlight = static_cast<int32_t>(std::min<size_t>(
-        std::min(count, std::max(threads, 1)), std::max<size_t>(1, budget / slotBytes)));
-    std::unique_ptr<uint8_t, decltype(&std::free)> memory(nullptr, &std::free);
-    while (!memory) {
-        memory.reset(static_cast<uint8_t*>(std::malloc(sidesBytes + inFlight * slotBytes)));
-        if (!memory && --inFlight == 0) return LMVN_REMOVE_FAILED;
+};
+
+size_t stripSlotBytes(const StripRun& run, int32_t width, bool together) {
+    size_t bytes = 0;
+    for (int32_t k = 0; k < run.count; ++k)
+        bytes = std::max(bytes, filterWorkBytes(width, run.plan[k].copied,
+                                                static_cast<int64_t>(run.row), 4, 0.0, together));
+    return alignUp(bytes);
+}
+
+// All the working memory, taken before any pixel is written. Strips whose planes are filtered
+// together take more memory than one plane after the other; strips in flight stay within the
+// budget, but one always runs. False when not even that fits.
+bool takeStripMemory(StripRun& run, int32_t width, int32_t threads, size_t budget) {
+    run.slotBytes = stripSlotBytes(run, width, true);
+    if (run.slotBytes > budget) {
+        run.together = false;
+        run.slotBytes = stripSlotBytes(run, width, false);
     }
-    uint8_t* sides = memory.get();
-    auto tail = [&](int32_t k) { return sides + 2 * static_cast<size_t>(k) * sideBytes; };
-    auto head = [&](int32_t k) { return tail(k - 1) + sideBytes; };
-    for (int32_t k = 0; k + 1 < count; ++k)
+    run.sideBytes = kOverlapRows * run.row;
+    run.sidesBytes = alignUp(2 * static_cast<size_t>(run.count - 1) * run.sideBytes);
+    run.inFlight = static_cast<int32_t>(std::min<size_t>(
+        std::min(run.count, std::max(threads, 1)), std::max<size_t>(1, budget / run.slotBytes)));
+    while (!run.memory) {
+        run.memory.reset(
+            static_cast<uint8_t*>(std::malloc(run.sidesBytes + run.inFlight * run.slotBytes)));
+        if (!run.memory && --run.inFlight == 0) return false;
+    }
+    return true;
+}
+
+void copyOverlapRows(const StripRun& run, const uint8_t* pixels, int32_t stride) {
+    for (int32_t k = 0; k + 1 < run.count; ++k)
         for (int32_t r = 0; r < kOverlapRows; ++r) {
             const uint8_t* from =
-                pixels + static_cast<ptrdiff_t>(plan[k + 1].firstRow + r) * stride;
-            std::memcpy(tail(k) + r * row, from, row);
-            std::memcpy(head(k + 1) + r * row, from, row);
+                pixels + static_cast<ptrdiff_t>(run.plan[k + 1].firstRow + r) * stride;
+            std::memcpy(run.tail(k) + r * run.row, from, run.row);
+            std::memcpy(run.head(k + 1) + r * run.row, from, run.row);
         }
+}
 
-    // 8. The strips on the engine's threads, at most inFlight at once, the planes of each on
-    // the pool too. Each strip filters its rows in place: the rows only it reads go straight
-    // back, the overlap rows to their copies for the cross-fade.
-    int32_t results[kMaxNoiseStrips];
-    std::atomic<int32_t> next{0};
-    TaskPool pool(std::min(threads, 3 * count));
-    pool.run(inFlight, [&](int32_t slot) {
-        uint8_t* work = memory.get() + sidesBytes + static_cast<size_t>(slot) * slotBytes;
-        for (int32_t k = next++; k < count; k = next++) {
-            const LMVNStrip& s = plan[k];
-            const RowTargets targets{k > 0 ? head(k) : nullptr, k > 0 ? kOverlapRows : 0,
-                                     k + 1 < count ? tail(k) : nullptr,
-                                     k + 1 < count ? s.rows : s.copied, row};
-            results[k] = noiseFilterWith(&params, preset,
-                                         pixels + static_cast<ptrdiff_t>(s.firstRow) * stride,
-                                         layout, image->width, s.copied, 0.0, stride, nullptr,
-                                         nullptr, &working, &pool, work, !together, &targets);
-        }
-    });
-
-    // 9. Cross-fade the 16 overlap rows between neighbouring strips.
+// Cross-fades the overlap rows between neighbouring strips.
+void crossFadeStrips(const StripRun& run, LMVIMAGE* image, const LMVNPixelLayout& l,
+                     int32_t threads) {
+    auto* pixels = static_cast<uint8_t*>(image->data);
     const int32_t samples = 3;
     const int32_t sampleBytes = l.wide ? 2 : 1;
-    runJobs(count - 1, threads, [&](int32_t k) {
+    runJobs(run.count - 1, threads, [&](int32_t k) {
         for (int32_t r = 0; r < kOverlapRows; ++r) {
             const int32_t wB = (r * 255) >> 4, wA = 255 - wB;
-            const uint8_t* a = tail(k) + r * row;
-            const uint8_t* b = head(k + 1) + r * row;
-            uint8_t* out = pixels + static_cast<ptrdiff_t>(plan[k + 1].firstRow + r) * stride;
+            const uint8_t* a = run.tail(k) + r * run.row;
+            const uint8_t* b = run.head(k + 1) + r * run.row;
+            uint8_t* out =
+                pixels + static_cast<ptrdiff_t>(run.plan[k + 1].firstRow + r) * image->stride;
             for (int32_t x = 0; x < image->width; ++x) {
                 const size_t p = static_cast<size_t>(x) * l.pixelSize;
                 // 16-bit samples blend their high bytes: the filter never changes a low byte.
@@ -1418,8 +1526,75 @@ int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
             }
         }
     });
+}
 
-    // 10. Any strip that failed fails the removal.
+}  // namespace
+
+int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t preset,
+                          int32_t strengthOffset, int32_t detailOffset, int32_t threads,
+                          size_t budget) {
+    if (!block || (block->iStatus0 != 0 && block->iStatus5 != 0)) return LMVN_REMOVE_NO_PROFILE;
+    if (!image || !image->data || image->width <= 0 || image->height <= 0)
+        return LMVN_REMOVE_FAILED;
+    const uint8_t layout = NoiseLayoutFlags(image->format);
+    const LMVNPixelLayout l = NoisePixelLayout(layout);
+    const int64_t rowBytes = static_cast<int64_t>(image->width) * l.pixelSize;
+    if (image->stride < rowBytes || rowBytes > INT32_MAX) return LMVN_REMOVE_FAILED;
+
+    LMVNParams params;
+    LMVNProfile working;
+    if (!presetProfile(image, block, preset, &params, &working)) return LMVN_REMOVE_NO_PROFILE;
+    AdjustNoiseParams(&params, strengthOffset, detailOffset);
+
+    uint8_t* pixels = static_cast<uint8_t*>(image->data);
+    const int32_t height = image->height, stride = image->stride;
+    StripRun run;
+    run.count = PlanNoiseStrips(height, threads, run.plan);
+    if (run.count == 0) {
+        const int32_t r = NoiseFilter(&params, preset, pixels, layout, image->width, height, 0.0,
+                                      stride, nullptr, nullptr, &working);
+        return r == 0 ? LMVN_REMOVE_OK : LMVN_REMOVE_FAILED;
+    }
+    run.row = static_cast<size_t>(rowBytes);
+    if (!takeStripMemory(run, image->width, threads, budget)) return LMVN_REMOVE_FAILED;
+    copyOverlapRows(run, pixels, stride);
+
+    // The strips on the engine's threads, at most inFlight at once, the planes of each on the
+    // pool too. Each strip filters its rows in place: the rows only it reads go straight back,
+    // the overlap rows to their copies for the cross-fade.
+    int32_t results[kMaxNoiseStrips];
+    std::atomic<int32_t> next{0};
+    const int32_t count = run.count;
+    TaskPool pool(std::min(threads, 3 * count));
+    pool.run(run.inFlight, [&](int32_t slot) {
+        uint8_t* work = run.slot(slot);
+        for (int32_t k = next++; k < count; k = next++) {
+            const LMVNStrip& s = run.plan[k];
+            const RowTargets targets{k > 0 ? run.head(k) : nullptr, k > 0 ? kOverlapRows : 0,
+                                     k + 1 < count ? run.tail(k) : nullptr,
+                                     k + 1 < count ? s.rows : s.copied, run.row};
+            const FilterCall call{pixels + static_cast<ptrdiff_t>(s.firstRow) * stride,
+                                  layout,
+                                  image->width,
+                                  s.copied,
+                                  stride,
+                                  0,
+                                  0.0,
+                                  0,
+                                  0,
+                                  0.0,
+                                  nullptr,
+                                  &working,
+                                  &pool,
+                                  work,
+                                  !run.together,
+                                  &targets};
+            results[k] = noiseFilterWith(&params, preset, call, nullptr);
+        }
+    });
+    crossFadeStrips(run, image, l, threads);
+
+    // Any strip that failed fails the removal.
     for (int32_t k = 0; k < count; ++k)
         if (results[k] != 0) return LMVN_REMOVE_FAILED;
     return LMVN_REMOVE_OK;

@@ -99,12 +99,31 @@ int32_t RemoveNoiseWithin(LMVIMAGE* image, const LMVNBLOCK* block, int32_t prese
 // ProcessYUVPyramid with its row bands on `threads` threads (1: none) and each level's edge
 // step in chunks of chunkRows rows per band, chunkRows >= height being the whole plane at once.
 // The result is the same for every chunk size and thread count.
-bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, uint8_t* planeOut, int32_t width,
-                               int32_t height, int32_t levels, int32_t channel, double scale,
-                               int32_t detail, const LMVNProfile* profile, const uint8_t* sqrtTable,
-                               const uint8_t* orientTable, const uint8_t* clampTable,
-                               int32_t* ditherIndex, const uint8_t* dither4, const uint8_t* dither5,
-                               int32_t chunkRows, int32_t threads);
+// One plane of a pyramid filter and its settings.
+struct PyramidPlane {
+    uint8_t* plane;
+    int32_t width;
+    int32_t height;
+    int32_t levels;
+    int32_t channel;  // 0 luminance, 1 U, 2 V
+    double scale;
+    int32_t detail;
+    const LMVNProfile* profile;
+};
+
+// The tables a pyramid filter reads.
+struct PyramidTables {
+    const uint8_t* sqrtTable;
+    const uint8_t* orientTable;
+    const uint8_t* clampTable;
+    const uint8_t* dither4;
+    const uint8_t* dither5;
+};
+
+// `out.plane` receives the filtered planeIn (they may be the same plane).
+bool ProcessYUVPyramidInChunks(const uint8_t* planeIn, const PyramidPlane& out,
+                               const PyramidTables& tables, int32_t* ditherIndex, int32_t chunkRows,
+                               int32_t threads);
 
 // Detail controls of the pyramid for a detail 0..20.
 struct LMVNDetailControls {

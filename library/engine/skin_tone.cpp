@@ -24,7 +24,16 @@ inline int index(float v, int last) {
 // Blue above green by up to this much can pass the blue test (64 / 255 is above its 0.2).
 constexpr int kBlueExcessLimit = 64;
 
+// The pixels of a skin pass; pixelStep and rowStride in samples.
+struct SkinRegion {
+    int32_t rows, columns, pixelStep, rowStride;
+};
+
 struct SkinTables8 {
+    static constexpr int32_t kRedFloor = 128;
+    static const SkinTables8& get();
+    bool skinGreen(int32_t R, int32_t G) const { return G >= greenLow[R] && G <= greenHigh[R]; }
+    void adjustPixel(int32_t R, int32_t G, uint8_t* g, uint8_t* b, float strength) const;
     float bb[256];
     float bc[104];
     float bd[102];
@@ -96,9 +105,23 @@ inline int32_t toLevel(float v, int32_t old, int32_t limit) {
 }
 
 // One pixel, left alone unless it is skin-like; redWeight is the red table's entry.
+// The tables of the skin rule at one sample size: blue weights and ratio weights with their
+// last indices, and the largest level.
+struct SkinRule {
+    const float* blueTable;
+    int blueLast;
+    const float* ratioTable;
+    int ratioLast;
+    int32_t limit;
+};
+
 template <typename Sample>
-void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float* blueTable,
-            int blueLast, const float* ratioTable, int ratioLast, float strength, int32_t limit) {
+void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const SkinRule& rule,
+            float strength) {
+    const float* const blueTable = rule.blueTable;
+    const float* const ratioTable = rule.ratioTable;
+    const int blueLast = rule.blueLast, ratioLast = rule.ratioLast;
+    const int32_t limit = rule.limit;
     int32_t G = *green, B = *blue;
     float g = static_cast<float>(G) / static_cast<float>(R);
     if (!skinRatio(g)) return;
@@ -117,6 +140,12 @@ void adjust(int32_t R, Sample* green, Sample* blue, float redWeight, const float
 }
 
 struct SkinTables16 {
+    static constexpr int32_t kRedFloor = 32768;
+    static const SkinTables16& get();
+    bool skinGreen(int32_t R, int32_t G) const {
+        return G >= greenLow[R - 32769] && G <= greenHigh[R - 32769];
+    }
+    void adjustPixel(int32_t R, int32_t, uint16_t* g, uint16_t* b, float strength) const;
     std::vector<float> red;
     float blue[100];
     // For red 32769 + i, the greens G with skinRatio(G / R) are greenLow[i]..greenHigh[i]. G / R
@@ -161,6 +190,36 @@ const SkinTables16& tables16() {
     return tables;
 }
 
+const SkinTables8& SkinTables8::get() {
+    return tables8();
+}
+
+const SkinTables16& SkinTables16::get() {
+    return tables16();
+}
+
+// The rule of adjust with its quotients read from the tables.
+inline void SkinTables8::adjustPixel(int32_t R, int32_t G, uint8_t* g, uint8_t* b,
+                                     float strength) const {
+    const int32_t B = *b;
+    float o = 1.0f;
+    if (B > G) {
+        if (B - G >= kBlueExcessLimit) return;
+        o = blueWeight[R - G][B - G];
+        if (o < 0.0f) return;
+    }
+    const float v = o * bb[R] * shade[shadeStart[R] + G - greenLow[R]] * strength;
+    *g = static_cast<uint8_t>(
+        toLevel(v * targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
+    *b = static_cast<uint8_t>(
+        toLevel(v * targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
+}
+
+inline void SkinTables16::adjustPixel(int32_t R, int32_t, uint16_t* g, uint16_t* b,
+                                      float strength) const {
+    adjust<uint16_t>(R, g, b, red[R], {blue, 99, tables8().bd, 100, 65535}, strength);
+}
+
 }  // namespace
 
 const float* SkinToneRedWeights8() {
@@ -176,67 +235,57 @@ const float* SkinToneRatioWeights8() {
 void SkinTonePixelPlain8(uint8_t r, uint8_t* g, uint8_t* b, float strength) {
     const SkinTables8& t = tables8();
     if (r < 129) return;
-    adjust<uint8_t>(r, g, b, t.bb[r], t.bc, 103, t.bd, 101, strength, 255);
-}
-
-void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int32_t rows,
-                       int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
-    if (!red || !green || !blue) return;
-    const SkinTables8& t = tables8();
-    withPixelStep(pixelStep, [&](auto step) {
-        for (int32_t y = 0; y < rows; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-            const uint8_t* r = red + row;
-            uint8_t* g = green + row;
-            uint8_t* b = blue + row;
-            for (int32_t x = 0; x < columns; ++x) {
-                const ptrdiff_t at = x * step;
-                const int32_t R = r[at];
-                if (R < 129) continue;
-                const int32_t G = g[at];
-                const int32_t low = t.greenLow[R];
-                if (G < low || G > t.greenHigh[R]) continue;
-                // The rule of adjust with its quotients read from the tables.
-                const int32_t B = b[at];
-                float o = 1.0f;
-                if (B > G) {
-                    if (B - G >= kBlueExcessLimit) continue;
-                    o = t.blueWeight[R - G][B - G];
-                    if (o < 0.0f) continue;
-                }
-                const float v = o * t.bb[R] * t.shade[t.shadeStart[R] + G - low] * strength;
-                g[at] = static_cast<uint8_t>(
-                    toLevel(v * t.targetGreen[R] + (1.0f - v) * static_cast<float>(G), G, 255));
-                b[at] = static_cast<uint8_t>(
-                    toLevel(v * t.targetBlue[R] + (1.0f - v) * static_cast<float>(B), B, 255));
-            }
-        }
-    });
+    adjust<uint8_t>(r, g, b, t.bb[r], {t.bc, 103, t.bd, 101, 255}, strength);
 }
 
 void SkinTonePixelPlain16(uint16_t r, uint16_t* g, uint16_t* b, float strength) {
     const SkinTables16& t = tables16();
     if (r <= 32768) return;
-    adjust<uint16_t>(r, g, b, t.red[r], t.blue, 99, tables8().bd, 100, strength, 65535);
+    adjust<uint16_t>(r, g, b, t.red[r], {t.blue, 99, tables8().bd, 100, 65535}, strength);
+}
+
+namespace {
+
+// One skin pass: pixels above the tables' red floor whose green is skin-like for their red go
+// through the tables' rule.
+template <typename Tables, typename Sample>
+void skinPass(const Sample* red, Sample* green, Sample* blue, const SkinRegion& region,
+              float strength) {
+    if (!red || !green || !blue) return;
+    const Tables& t = Tables::get();
+    // Locals: the sample stores could otherwise alias the region's fields.
+    const int32_t rows = region.rows, columns = region.columns, rowStride = region.rowStride;
+    withPixelStep(region.pixelStep, [&](auto step) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
+            const Sample* r = red + row;
+            Sample* g = green + row;
+            Sample* b = blue + row;
+            for (int32_t x = 0; x < columns; ++x) {
+                const ptrdiff_t at = x * step;
+                const int32_t R = r[at];
+                // Most pixels are left alone: their path is kept the straight one.
+                if (__builtin_expect(R <= Tables::kRedFloor, 1)) continue;
+                const int32_t G = g[at];
+                if (!t.skinGreen(R, G)) continue;
+                t.adjustPixel(R, G, g + at, b + at, strength);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+// Its scan of the pixels left alone is a loop of a few instructions whose speed depends on
+// where it falls in the cache lines: the function starts on a line of its own.
+__attribute__((aligned(64))) void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green,
+                                                    uint8_t* blue, int32_t rows, int32_t columns,
+                                                    int32_t pixelStep, int32_t rowStride,
+                                                    float strength) {
+    skinPass<SkinTables8>(red, green, blue, {rows, columns, pixelStep, rowStride}, strength);
 }
 
 void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int32_t rows,
                         int32_t columns, int32_t pixelStep, int32_t rowStride, float strength) {
-    if (!red || !green || !blue) return;
-    const SkinTables16& t = tables16();
-    const float* ratioTable = tables8().bd;
-    withPixelStep(pixelStep, [&](auto step) {
-        for (int32_t y = 0; y < rows; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * rowStride;
-            for (int32_t x = 0; x < columns; ++x) {
-                const ptrdiff_t at = row + static_cast<ptrdiff_t>(x) * step;
-                const int32_t R = red[at];
-                if (R <= 32768) continue;
-                const int32_t G = green[at];
-                if (G < t.greenLow[R - 32769] || G > t.greenHigh[R - 32769]) continue;
-                adjust<uint16_t>(R, green + at, blue + at, t.red[R], t.blue, 99, ratioTable, 100,
-                                 strength, 65535);
-            }
-        }
-    });
+    skinPass<SkinTables16>(red, green, blue, {rows, columns, pixelStep, rowStride}, strength);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -52,10 +53,17 @@ struct LevelCounts8 {
     }
 };
 
+// The rows of a band: `stride` and `pixelStep` in samples.
+struct BandShape {
+    int32_t rows, width, stride, pixelStep;
+};
+
 // All-channel and maximum-channel counts of a band.
 template <typename Sample>
-void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows, int32_t width,
-                 int32_t stride, int32_t pixelStep, uint32_t* all, uint32_t* max) {
+void countLevelsOf(const Sample* r, const Sample* g, const Sample* b, const BandShape& band,
+                   uint32_t* all, uint32_t* max) {
+    const int32_t rows = band.rows, width = band.width, stride = band.stride,
+                  pixelStep = band.pixelStep;
     if constexpr (sizeof(Sample) == 1) {
         LevelCounts8 counts;
         forEachPixel(r, g, b, rows, width, stride, pixelStep, [&](Sample R, Sample G, Sample B) {
@@ -72,19 +80,22 @@ void countLevels(const Sample* r, const Sample* g, const Sample* b, int32_t rows
     }
 }
 
+// The counts of a band task (its planes are of Sample) into its tables.
+template <typename Sample, typename Task>
+void countLevels(const Task& t) {
+    countLevelsOf(static_cast<const Sample*>(t.red), static_cast<const Sample*>(t.green),
+                  static_cast<const Sample*>(t.blue), {t.rows, t.width, t.stride, t.pixelStep},
+                  t.allChannel, t.maxChannel);
+}
+
 }  // namespace
 
 // ---- histogram pass
 
-void* CalcHistogram8(void* argument) {
-    auto* t = static_cast<CalcHistogram8Task*>(argument);
-    *t->saturationSum = 0.0f;
-    if (!t->colourStatistics) {
-        countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
-                    t->allChannel, t->maxChannel);
-        t->status = 0;
-        return nullptr;
-    }
+namespace {
+
+// Level counts, colour classes and the saturation sum of an 8-bit band.
+void colourBand(CalcHistogram8Task* t) {
     // Brightness class 1..5 of every largest level.
     static const auto kBrightness = [] {
         std::array<int32_t, 256> v{};
@@ -126,16 +137,36 @@ void* CalcHistogram8(void* argument) {
     levels.add(t->allChannel, t->maxChannel);
     for (int k = 0; k < 45; ++k) t->colourClasses[k] += classes[k];
     *t->saturationSum = saturation;
+}
+
+// The histogram pass of one band: level counts, and for 8-bit bands that ask for them the
+// colour statistics.
+template <typename Task>
+void* histogramBand(void* argument) {
+    auto* t = static_cast<Task*>(argument);
+    if constexpr (std::is_same<Task, CalcHistogram8Task>::value) {
+        *t->saturationSum = 0.0f;
+        if (t->colourStatistics) {
+            colourBand(t);
+            t->status = 0;
+            return nullptr;
+        }
+    }
+    using Sample = typename std::conditional<std::is_same<Task, CalcHistogram8Task>::value, uint8_t,
+                                             uint16_t>::type;
+    countLevels<Sample>(*t);
     t->status = 0;
     return nullptr;
 }
 
-void* CalcHistogram16(void* argument) {
-    auto* t = static_cast<CalcHistogram16Task*>(argument);
-    countLevels(t->red, t->green, t->blue, t->rows, t->width, t->stride, t->pixelStep,
-                t->allChannel, t->maxChannel);
-    t->status = 0;
-    return nullptr;
+}  // namespace
+
+void* CalcHistogram8(void* task) {
+    return histogramBand<CalcHistogram8Task>(task);
+}
+
+void* CalcHistogram16(void* task) {
+    return histogramBand<CalcHistogram16Task>(task);
 }
 
 // ---- static white
@@ -210,9 +241,7 @@ namespace {
 template <typename Sample>
 void* deepFalse(void* argument) {
     auto* t = static_cast<DeepHistogramFalseTask*>(argument);
-    countLevels(static_cast<const Sample*>(t->red), static_cast<const Sample*>(t->green),
-                static_cast<const Sample*>(t->blue), t->rows, t->width, t->stride, t->pixelStep,
-                t->allChannel, t->maxChannel);
+    countLevels<Sample>(*t);
     return nullptr;
 }
 
@@ -384,9 +413,33 @@ void throughCurve(const uint64_t* in, uint64_t* out, const float* curve, int32_t
         out[truncClamp(static_cast<float>(k) * curve[k], 0, levels - 1, 0)] += in[k];
 }
 
-void variantStatistics(LMIMAGEPARAM* record, int g, const uint32_t* all, const uint32_t* mx,
-                       const float* curve, uint64_t* Q, uint64_t* R, int64_t npix,
-                       const DeepDepth& d) {
+// The histograms and working arrays of the deep statistics of one blob.
+struct DeepWork {
+    const DeepDepth& d;
+    LUMORAIMAGEBLOB* blob;
+    LMIMAGEPARAM* record;
+    int32_t T;  // bands
+    int32_t histBytes;
+    int32_t stride;  // samples
+    int64_t npix;
+    uint32_t* all[LMV_TINT_VARIANTS];
+    uint32_t* mx[LMV_TINT_VARIANTS];
+    uint32_t* bandAll[kMaxDeepBands][LMV_TINT_VARIANTS];
+    uint32_t* bandMax[kMaxDeepBands][LMV_TINT_VARIANTS];
+    float* curve;
+    float* scratch;
+    uint64_t* Q;
+    uint64_t* R;
+};
+
+// The percentiles, high levels and strengths of variant g from its histograms.
+void variantStatistics(const DeepWork& w, int g) {
+    LMIMAGEPARAM* const record = w.record;
+    const uint32_t *const all = w.all[g], *const mx = w.mx[g];
+    const float* const curve = w.curve;
+    uint64_t *const Q = w.Q, *const R = w.R;
+    const int64_t npix = w.npix;
+    const DeepDepth& d = w.d;
     const int32_t L = d.levels;
     if (d.allTables) {
         const int64_t w = 3 * npix / 1000;
@@ -430,6 +483,122 @@ int32_t castMultiplier(float m, float e) {
     return truncClamp(v, 0, 1000000, 1000);
 }
 
+bool allocateDeep(Allocator& buffers, DeepWork* w) {
+    const int32_t L = w->d.levels;
+    for (int g = 0; g < LMV_TINT_VARIANTS; ++g) {
+        w->all[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(w->histBytes));
+        w->mx[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(w->histBytes));
+        if (!w->all[g] || !w->mx[g]) return false;
+        for (int i = 0; i < w->T; ++i) {
+            w->bandAll[i][g] = reinterpret_cast<uint32_t*>(buffers.Alloc(w->histBytes));
+            w->bandMax[i][g] = reinterpret_cast<uint32_t*>(buffers.Alloc(w->histBytes));
+            if (!w->bandAll[i][g] || !w->bandMax[i][g]) return false;
+        }
+    }
+    w->curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
+    w->scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
+    w->Q = allocWide<uint64_t>(buffers, L);
+    w->R = allocWide<uint64_t>(buffers, L);
+    return w->curve && w->scratch && w->Q && w->R;
+}
+
+const void* bandStart(const DeepWork& w, int32_t firstRow, int32_t channel) {
+    const int32_t sampleBytes = w.d.levels == 256 ? 1 : 2;
+    return w.blob->data + (static_cast<ptrdiff_t>(firstRow) * w.stride + channel) * sampleBytes;
+}
+
+// Variant g's histograms as the sum of its band histograms.
+void sumBands(DeepWork& w, int g) {
+    std::memset(w.all[g], 0, w.histBytes);
+    std::memset(w.mx[g], 0, w.histBytes);
+    for (int i = 0; i < w.T; ++i)
+        for (int32_t k = 0; k < w.d.levels; ++k) {
+            w.all[g][k] += w.bandAll[i][g][k];
+            w.mx[g][k] += w.bandMax[i][g][k];
+        }
+}
+
+// Counts the blob as it is into variant 0, and into the variants of the undetected methods.
+void countUncorrected(DeepWork& w) {
+    DeepHistogramFalseTask tasks[kMaxDeepBands];
+    for (int i = 0; i < w.T; ++i) {
+        const AnalysisBand band = analysisBand(w.blob->height, w.T, i);
+        std::memset(w.bandAll[i][0], 0, w.histBytes);
+        std::memset(w.bandMax[i][0], 0, w.histBytes);
+        tasks[i] = {bandStart(w, band.firstRow, 2),
+                    bandStart(w, band.firstRow, 1),
+                    bandStart(w, band.firstRow, 0),
+                    3,
+                    w.stride,
+                    band.rows,
+                    w.blob->width,
+                    w.bandMax[i][0],
+                    w.bandAll[i][0]};
+    }
+    runWorkers(w.d.falseTask, tasks, nullptr, w.T, w.T >= 2);
+    sumBands(w, 0);
+    for (int q = 0; q < LMV_TINT_METHODS; ++q)
+        if (!w.record->tintDetected[q]) {
+            std::memcpy(w.all[q + 1], w.all[0], w.histBytes);
+            std::memcpy(w.mx[q + 1], w.mx[0], w.histBytes);
+        }
+}
+
+// Cast multipliers x1000 of every variant (1000 for undetected methods); false when no
+// method detected a cast.
+struct CastMultipliers {
+    int32_t red[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
+    int32_t green[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
+    int32_t blue[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
+};
+
+bool castMultipliers(const LMIMAGEPARAM* record, CastMultipliers* m) {
+    bool anyDetected = false;
+    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+        if (!record->tintDetected[q]) continue;
+        anyDetected = true;
+        const float* f = record->tintMultipliers[q];
+        const float e =
+            (std::fmax(f[0], std::fmax(f[1], f[2])) + std::fmin(f[0], std::fmin(f[1], f[2]))) /
+            2.0f;
+        m->red[q + 1] = castMultiplier(f[0], e);
+        m->green[q + 1] = castMultiplier(f[1], e);
+        m->blue[q + 1] = castMultiplier(f[2], e);
+    }
+    return anyDetected;
+}
+
+// Counts the blob corrected by each detected method into its variant.
+void countCorrected(DeepWork& w, const CastMultipliers& m) {
+    DeepHistogramTrueTask tasks[kMaxDeepBands];
+    for (int i = 0; i < w.T; ++i) {
+        const AnalysisBand band = analysisBand(w.blob->height, w.T, i);
+        DeepHistogramTrueTask& t = tasks[i];
+        t = {};
+        t.red = bandStart(w, band.firstRow, 2);
+        t.blue = bandStart(w, band.firstRow, 0);
+        t.green = bandStart(w, band.firstRow, 1);
+        t.redMultipliers = m.red;
+        t.greenMultipliers = m.green;
+        t.blueMultipliers = m.blue;
+        t.limit = w.d.limit;
+        t.pixelStep = 3;
+        t.stride = w.stride;
+        t.rows = band.rows;
+        t.width = w.blob->width;
+        t.detected = w.record->tintDetected;
+        for (int q = 0; q < LMV_TINT_METHODS; ++q) {
+            t.maxChannel[q] = w.bandMax[i][q + 1];
+            t.allChannel[q] = w.bandAll[i][q + 1];
+            std::memset(w.bandMax[i][q + 1], 0, w.histBytes);
+            std::memset(w.bandAll[i][q + 1], 0, w.histBytes);
+        }
+    }
+    runWorkers(w.d.trueTask, tasks, nullptr, w.T, w.T >= 2);
+    for (int q = 0; q < LMV_TINT_METHODS; ++q)
+        if (w.record->tintDetected[q]) sumBands(w, q + 1);
+}
+
 int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, int32_t curveMode,
                  LMVStepProgress progress, void* context, const DeepDepth& d) {
     if (!blob || !record || !blob->data) return 0;
@@ -438,131 +607,38 @@ int32_t deepCalc(LUMORAIMAGEBLOB* blob, LMIMAGEPARAM* record, int32_t threads, i
     // most the analysis's four.
     const int32_t T =
         d.levels == 256 ? std::min(std::max(threads, 1), kMaxDeepBands) : analysisThreads(threads);
-    const int32_t L = d.levels;
-    const int32_t histBytes = L * static_cast<int32_t>(sizeof(uint32_t));
     const int32_t sampleBytes = d.levels == 256 ? 1 : 2;
+    DeepWork w{d,
+               blob,
+               record,
+               T,
+               d.levels * static_cast<int32_t>(sizeof(uint32_t)),
+               blob->stride / sampleBytes,
+               static_cast<int64_t>(blob->width) * blob->height,
+               {},
+               {},
+               {},
+               {},
+               nullptr,
+               nullptr,
+               nullptr,
+               nullptr};
     Allocator buffers;
-    uint32_t* all[LMV_TINT_VARIANTS];
-    uint32_t* mx[LMV_TINT_VARIANTS];
-    uint32_t* bandAll[kMaxDeepBands][LMV_TINT_VARIANTS];
-    uint32_t* bandMax[kMaxDeepBands][LMV_TINT_VARIANTS];
-    for (int g = 0; g < LMV_TINT_VARIANTS; ++g) {
-        all[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
-        mx[g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
-        if (!all[g] || !mx[g]) return 0;
-        for (int i = 0; i < T; ++i) {
-            bandAll[i][g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
-            bandMax[i][g] = reinterpret_cast<uint32_t*>(buffers.Alloc(histBytes));
-            if (!bandAll[i][g] || !bandMax[i][g]) return 0;
-        }
-    }
-    auto* curve = reinterpret_cast<float*>(buffers.Alloc(L * 4));
-    auto* scratch = reinterpret_cast<float*>(buffers.Alloc(L * 4));
-    auto* Q = allocWide<uint64_t>(buffers, L);
-    auto* R = allocWide<uint64_t>(buffers, L);
-    if (!curve || !scratch || !Q || !R) return 0;
-    if (!exposureCurve(curve, scratch, curveMode, d)) return 0;
+    if (!allocateDeep(buffers, &w)) return 0;
+    if (!exposureCurve(w.curve, w.scratch, curveMode, d)) return 0;
 
-    const int64_t npix = static_cast<int64_t>(blob->width) * blob->height;
-    const int32_t stride = blob->stride / sampleBytes;
-    auto bandStart = [&](int32_t firstRow, int32_t channel) {
-        return blob->data + (static_cast<ptrdiff_t>(firstRow) * stride + channel) * sampleBytes;
-    };
-    const bool threaded = T >= 2;
+    countUncorrected(w);
+    if (progress && progress(0, 0, context) != 0) return 0;
+    variantStatistics(w, 0);
+    for (int q = 0; q < LMV_TINT_METHODS; ++q)
+        if (!record->tintDetected[q]) variantStatistics(w, q + 1);
 
-    // Uncorrected pass.
-    {
-        DeepHistogramFalseTask tasks[kMaxDeepBands];
-        for (int i = 0; i < T; ++i) {
-            const AnalysisBand band = analysisBand(blob->height, T, i);
-            std::memset(bandAll[i][0], 0, histBytes);
-            std::memset(bandMax[i][0], 0, histBytes);
-            tasks[i] = {bandStart(band.firstRow, 2),
-                        bandStart(band.firstRow, 1),
-                        bandStart(band.firstRow, 0),
-                        3,
-                        stride,
-                        band.rows,
-                        blob->width,
-                        bandMax[i][0],
-                        bandAll[i][0]};
-        }
-        runWorkers(d.falseTask, tasks, nullptr, T, threaded);
-        std::memset(all[0], 0, histBytes);
-        std::memset(mx[0], 0, histBytes);
-        for (int i = 0; i < T; ++i)
-            for (int32_t k = 0; k < L; ++k) {
-                all[0][k] += bandAll[i][0][k];
-                mx[0][k] += bandMax[i][0][k];
-            }
-        for (int q = 0; q < LMV_TINT_METHODS; ++q)
-            if (!record->tintDetected[q]) {
-                std::memcpy(all[q + 1], all[0], histBytes);
-                std::memcpy(mx[q + 1], mx[0], histBytes);
-            }
-        if (progress && progress(0, 0, context) != 0) return 0;
-        variantStatistics(record, 0, all[0], mx[0], curve, Q, R, npix, d);
-        for (int q = 0; q < LMV_TINT_METHODS; ++q)
-            if (!record->tintDetected[q])
-                variantStatistics(record, q + 1, all[q + 1], mx[q + 1], curve, Q, R, npix, d);
-    }
-
-    // Corrected pass over every detected tint method.
-    bool anyDetected = false;
-    int32_t mr[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
-    int32_t mg[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
-    int32_t mb[LMV_TINT_VARIANTS] = {1000, 1000, 1000, 1000, 1000};
-    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-        if (!record->tintDetected[q]) continue;
-        anyDetected = true;
-        const float* m = record->tintMultipliers[q];
-        const float e =
-            (std::fmax(m[0], std::fmax(m[1], m[2])) + std::fmin(m[0], std::fmin(m[1], m[2]))) /
-            2.0f;
-        mr[q + 1] = castMultiplier(m[0], e);
-        mg[q + 1] = castMultiplier(m[1], e);
-        mb[q + 1] = castMultiplier(m[2], e);
-    }
-    if (!anyDetected) return 1;
-    DeepHistogramTrueTask tasks[kMaxDeepBands];
-    for (int i = 0; i < T; ++i) {
-        const AnalysisBand band = analysisBand(blob->height, T, i);
-        DeepHistogramTrueTask& t = tasks[i];
-        t = {};
-        t.red = bandStart(band.firstRow, 2);
-        t.blue = bandStart(band.firstRow, 0);
-        t.green = bandStart(band.firstRow, 1);
-        t.redMultipliers = mr;
-        t.greenMultipliers = mg;
-        t.blueMultipliers = mb;
-        t.limit = d.limit;
-        t.pixelStep = 3;
-        t.stride = stride;
-        t.rows = band.rows;
-        t.width = blob->width;
-        t.detected = record->tintDetected;
-        for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-            t.maxChannel[q] = bandMax[i][q + 1];
-            t.allChannel[q] = bandAll[i][q + 1];
-            std::memset(bandMax[i][q + 1], 0, histBytes);
-            std::memset(bandAll[i][q + 1], 0, histBytes);
-        }
-    }
-    runWorkers(d.trueTask, tasks, nullptr, T, threaded);
-    for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-        if (!record->tintDetected[q]) continue;
-        std::memset(all[q + 1], 0, histBytes);
-        std::memset(mx[q + 1], 0, histBytes);
-        for (int i = 0; i < T; ++i)
-            for (int32_t k = 0; k < L; ++k) {
-                all[q + 1][k] += bandAll[i][q + 1][k];
-                mx[q + 1][k] += bandMax[i][q + 1][k];
-            }
-    }
+    CastMultipliers m;
+    if (!castMultipliers(record, &m)) return 1;
+    countCorrected(w, m);
     if (progress && progress(0, 0, context) != 0) return 0;
     for (int q = 0; q < LMV_TINT_METHODS; ++q)
-        if (record->tintDetected[q])
-            variantStatistics(record, q + 1, all[q + 1], mx[q + 1], curve, Q, R, npix, d);
+        if (record->tintDetected[q]) variantStatistics(w, q + 1);
     return 1;
 }
 
@@ -604,12 +680,12 @@ int32_t colorCalc(LUMORAIMAGEBLOB* blob, LUMORAPARAMBLOCK* block, const ColorDep
                           blob->height, blob->width, 999};
     subtract(&shift);
     for (int q = 0; q < LMV_TINT_METHODS; ++q) {
-        float c = 0.0f, st = 0.0f;
+        TintFactors f{0.0f, 0.0f, block->redFactor[q], block->greenFactor[q], block->blueFactor[q]};
         block->detected[q] =
-            core(px + 2, px + 1, px, blob->height, blob->width, stride, 3, q, 10, 0, &c, &st,
-                 &block->redFactor[q], &block->greenFactor[q], &block->blueFactor[q])
-                ? 1
-                : 0;
+            core({px + 2, px + 1, px, blob->height, blob->width, stride, 3}, {q, 10}, &f) ? 1 : 0;
+        block->redFactor[q] = f.red;
+        block->greenFactor[q] = f.green;
+        block->blueFactor[q] = f.blue;
         int32_t mr = 1000, mg = 1000, mb = 1000;
         if (block->detected[q]) {
             const float f[3] = {block->redFactor[q], block->greenFactor[q], block->blueFactor[q]};

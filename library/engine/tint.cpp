@@ -28,10 +28,8 @@ int32_t shareCount(float share) {
     return static_cast<int32_t>(n);
 }
 
-void noEstimate(float* concentration, float* start, float* r, float* g, float* b) {
-    *concentration = 0.0f;
-    *start = 0.0f;
-    *r = *g = *b = 1.0f;
+void noEstimate(TintFactors* out) {
+    *out = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 }
 
 // Top of a channel's histogram below its upper limit, from the integer counts.
@@ -58,70 +56,51 @@ float castTolerance(const float* const h[3], const int32_t up[3], int32_t lower)
 }
 
 template <typename Sample>
-void channelHistograms(const Sample* red, const Sample* green, const Sample* blue, int32_t rows,
-                       int32_t columns, int32_t stride, int32_t pixelStep, int32_t step, float* hr,
-                       float* hg, float* hb) {
+const Sample* plane(const void* samples) {
+    return static_cast<const Sample*>(samples);
+}
+
+// Calls f(red, green, blue) for every step-th pixel of every step-th row.
+template <typename Sample, typename F>
+void forSampledPixels(const TintPlanes& planes, int32_t step, F&& f) {
+    const Sample* red = plane<Sample>(planes.red);
+    const Sample* green = plane<Sample>(planes.green);
+    const Sample* blue = plane<Sample>(planes.blue);
+    const int32_t rows = planes.rows, columns = planes.columns, stride = planes.stride,
+                  pixelStep = planes.pixelStep;
     for (int32_t y = 0; y < rows; y += step) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
         for (int32_t x = 0; x < columns; x += step) {
             const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
-            hr[red[o]] += 1.0f;
-            hg[green[o]] += 1.0f;
-            hb[blue[o]] += 1.0f;
+            f(red[o], green[o], blue[o]);
         }
     }
 }
 
-bool tintCore8(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t rows,
-               int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-               int32_t spread, int32_t reserved, float* concentration, float* start, float* r,
-               float* g, float* b, int32_t step) {
-    float hr[256] = {}, hg[256] = {}, hb[256] = {};
-    channelHistograms(red, green, blue, rows, columns, stride, pixelStep, step, hr, hg, hb);
-    return TintCoreCommon(red, green, blue, rows, columns, stride, pixelStep, method, spread,
-                          reserved, concentration, start, r, g, b, step, hr, hg, hb, 256, 245);
-}
-
-bool tintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t rows,
-                int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-                int32_t spread, int32_t reserved, float* concentration, float* start, float* r,
-                float* g, float* b, int32_t step) {
-    Allocator buffers;
-    const int32_t bytes = 65536 * static_cast<int32_t>(sizeof(float));
-    auto* hr = reinterpret_cast<float*>(buffers.Alloc(bytes));
-    auto* hg = hr ? reinterpret_cast<float*>(buffers.Alloc(bytes)) : nullptr;
-    auto* hb = hg ? reinterpret_cast<float*>(buffers.Alloc(bytes)) : nullptr;
-    if (!hb) {
-        noEstimate(concentration, start, r, g, b);
-        return false;
-    }
-    std::memset(hr, 0, bytes);
-    std::memset(hg, 0, bytes);
-    std::memset(hb, 0, bytes);
-    channelHistograms(red, green, blue, rows, columns, stride, pixelStep, step, hr, hg, hb);
-    return TintCoreCommon(red, green, blue, rows, columns, stride, pixelStep, method, spread,
-                          reserved, concentration, start, r, g, b, step, hr, hg, hb, 65536, 62720);
-}
+// The channel histograms of an estimate and the limits drawn from them.
+struct CastHistograms {
+    const float* h[3];
+    int32_t levels;      // 256 or 65536
+    int32_t upperBound;  // highest level taken as well exposed
+    int32_t unit;        // one 8-bit level
+    int32_t lower;       // levels at or below are too dark
+    int32_t top[3];      // highest populated level per channel
+    int32_t up[3];       // upper limit per channel
+};
 
 template <typename Sample>
-void fillChromaticity(float* chroma, const Sample* red, const Sample* green, const Sample* blue,
-                      int32_t rows, int32_t columns, int32_t stride, int32_t pixelStep,
-                      int32_t step, TINTCORRECTION method, int32_t lower, const int32_t up[3]) {
-    for (int32_t y = 0; y < rows; y += step) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
-        for (int32_t x = 0; x < columns; x += step) {
-            const ptrdiff_t o = row + static_cast<ptrdiff_t>(x) * pixelStep;
-            const int32_t R = red[o], G = green[o], B = blue[o];
-            bool counted;
-            if (method == TINTCORRECT_CONSERVATIVE)
-                counted =
-                    R > lower && G > lower && B > lower && !(R > up[0] && G > up[1] && B > up[2]);
-            else
-                counted =
-                    R > lower && R <= up[0] && G > lower && G <= up[1] && B > lower && B <= up[2];
-            if (counted) chroma[f_hist_valu_i(R, G) * kSide + f_hist_valu_i(R, B)] += 1.0f;
-        }
-    }
+void fillChromaticity(float* chroma, const TintPlanes& planes, int32_t step, TINTCORRECTION method,
+                      const CastHistograms& c) {
+    const int32_t lower = c.lower;
+    const int32_t* up = c.up;
+    forSampledPixels<Sample>(planes, step, [&](int32_t R, int32_t G, int32_t B) {
+        bool counted;
+        if (method == TINTCORRECT_CONSERVATIVE)
+            counted = R > lower && G > lower && B > lower && !(R > up[0] && G > up[1] && B > up[2]);
+        else
+            counted = R > lower && R <= up[0] && G > lower && G <= up[1] && B > lower && B <= up[2];
+        if (counted) chroma[f_hist_valu_i(R, G) * kSide + f_hist_valu_i(R, B)] += 1.0f;
+    });
 }
 
 }  // namespace
@@ -341,117 +320,79 @@ void SurveyMultiplier7(const float* values, const int32_t* rows, const int32_t* 
     *blueFactor = codeFactor(sc / S / 50.0f);
 }
 
-bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_t rows,
-                    int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-                    int32_t spread, int32_t /*reserved*/, float* concentration, float* start,
-                    float* redFactor, float* greenFactor, float* blueFactor, int32_t step,
-                    const float* redHistogram, const float* greenHistogram,
-                    const float* blueHistogram, int32_t levels, int32_t upperBound) {
-    const bool wide = levels == 65536;
-    // The method indexes fixed behaviour: an out-of-range value is taken as the nearest one.
-    method = method < TINTCORRECT_AGGRESSIVE  ? TINTCORRECT_AGGRESSIVE
-             : method > TINTCORRECT_STRONGEST ? TINTCORRECT_STRONGEST
-                                              : method;
-    if ((!wide && levels != 256) || step < 1) {
-        noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
-        return false;
-    }
-    const int32_t u = wide ? 256 : 1;
-    const int32_t lower = 30 * u;
-    const float* const h[3] = {redHistogram, greenHistogram, blueHistogram};
+namespace {
 
-    // 1. A channel piled up behind a spike at one end makes any estimate worthless.
-    for (const float* c : h)
-        if (!f_chan_univ_f(c, 1.3f, 30.0f, 70.0f, levels)) {
-            noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
-            return false;
-        }
+// A channel piled up behind a spike at one end makes any estimate worthless.
+bool channelsUsable(const CastHistograms& c) {
+    for (const float* h : c.h)
+        if (!f_chan_univ_f(h, 1.3f, 30.0f, 70.0f, c.levels)) return false;
+    return true;
+}
 
-    // 2. Channel tops and upper limits.
-    int32_t top[3], up[3];
-    for (int c = 0; c < 3; ++c) {
+// Channel tops and upper limits: a channel whose top is a spike is limited below it.
+void channelLimits(CastHistograms* c) {
+    const int32_t u = c->unit;
+    for (int k = 0; k < 3; ++k) {
+        const float* h = c->h[k];
         int32_t t = 0;
-        for (int32_t i = levels - 1; i >= 0; --i)
-            if (h[c][i] >= 0.5f) {
+        for (int32_t i = c->levels - 1; i >= 0; --i)
+            if (h[i] >= 0.5f) {
                 t = i;
                 break;
             }
         bool spike = true;
         for (int32_t i = t - 1; i >= t - 5 * u && i >= 0; --i)
-            if (!(h[c][t] >= 1.3f * h[c][i])) {
+            if (!(h[t] >= 1.3f * h[i])) {
                 spike = false;
                 break;
             }
-        top[c] = t;
-        up[c] = spike ? t - 2 * (levels - upperBound) - 5 * u : upperBound;
+        c->top[k] = t;
+        c->up[k] = spike ? t - 2 * (c->levels - c->upperBound) - 5 * u : c->upperBound;
     }
+}
 
-    // 3. One clipped channel that dominates the others.
+// One clipped channel that dominates the others.
+bool oneChannelDominates(const CastHistograms& c) {
     float mean[3];
-    for (int c = 0; c < 3; ++c) {
+    for (int k = 0; k < 3; ++k) {
         float s = 0.0f;
-        for (int32_t i = 0; i < levels; ++i) s += static_cast<float>(i) * h[c][i];
-        mean[c] = s / static_cast<float>(levels);
+        for (int32_t i = 0; i < c.levels; ++i) s += static_cast<float>(i) * c.h[k][i];
+        mean[k] = s / static_cast<float>(c.levels);
     }
-    for (int c = 0; c < 3; ++c) {
-        const int o1 = (c + 1) % 3, o2 = (c + 2) % 3;
-        if (top[c] == levels - 1 && top[o1] < upperBound && top[o2] < upperBound &&
-            mean[c] > mean[o1] && mean[c] > mean[o2]) {
-            noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
-            return false;
-        }
+    for (int k = 0; k < 3; ++k) {
+        const int o1 = (k + 1) % 3, o2 = (k + 2) % 3;
+        if (c.top[k] == c.levels - 1 && c.top[o1] < c.upperBound && c.top[o2] < c.upperBound &&
+            mean[k] > mean[o1] && mean[k] > mean[o2])
+            return true;
     }
+    return false;
+}
 
-    // 4. Chromaticity histogram of the well-exposed pixels.
-    std::vector<float> chroma(kBins, 0.0f);
-    if (wide)
-        fillChromaticity(chroma.data(), static_cast<const uint16_t*>(red),
-                         static_cast<const uint16_t*>(green), static_cast<const uint16_t*>(blue),
-                         rows, columns, stride, pixelStep, step, method, lower, up);
-    else
-        fillChromaticity(chroma.data(), static_cast<const uint8_t*>(red),
-                         static_cast<const uint8_t*>(green), static_cast<const uint8_t*>(blue),
-                         rows, columns, stride, pixelStep, step, method, lower, up);
-    bool any = false;
-    for (float v : chroma)
-        if (v != 0.0f) {
-            any = true;
-            break;
-        }
-    if (!any) {
-        // No pixel inside the bounds: nothing to estimate from.
-        noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
-        return false;
-    }
+// The smoothed chromaticity histogram in descending order with the codes of its bins.
+struct RankedChroma {
+    std::vector<float> values;
+    std::vector<int32_t> rowCodes, columnCodes;
+};
 
-    // 5. Red the largest channel practically everywhere.
-    if (method == TINTCORRECT_CONSERVATIVE && f_pcnt_1st__quad_1(chroma.data()) > 0.9999f) {
-        *redFactor = *greenFactor = *blueFactor = 1.0f;
-        return false;
-    }
-
-    // 6, 7. Smooth and rank in descending order.
+RankedChroma rankChroma(std::vector<float>& chroma) {
     s_filt_hist_ha(chroma.data(), 1.5f);
-    std::vector<float> values(kBins);
-    std::vector<int32_t> rowCodes(kBins), columnCodes(kBins);
-    s_sort_re2d_ha(chroma.data(), values.data(), rowCodes.data(), columnCodes.data());
+    RankedChroma r{std::vector<float>(kBins), std::vector<int32_t>(kBins),
+                   std::vector<int32_t>(kBins)};
+    s_sort_re2d_ha(chroma.data(), r.values.data(), r.rowCodes.data(), r.columnCodes.data());
     for (int32_t i = 0; i < kBins / 2; ++i) {
-        std::swap(values[i], values[kBins - 1 - i]);
-        std::swap(rowCodes[i], rowCodes[kBins - 1 - i]);
-        std::swap(columnCodes[i], columnCodes[kBins - 1 - i]);
+        std::swap(r.values[i], r.values[kBins - 1 - i]);
+        std::swap(r.rowCodes[i], r.rowCodes[kBins - 1 - i]);
+        std::swap(r.columnCodes[i], r.columnCodes[kBins - 1 - i]);
     }
+    return r;
+}
 
-    // 9. The centroid method.
-    if (method == TINTCORRECT_STRONGEST) {
-        SurveyMultiplier7(values.data(), rowCodes.data(), columnCodes.data(), redFactor,
-                          greenFactor, blueFactor);
-        return true;
-    }
-
-    // 8, 10. Concentration of the ranked histogram and the start share.
+// Concentration of the ranked histogram and the share the survey starts at, into `out`.
+void concentrationAndShare(const RankedChroma& ranked, TINTCORRECTION method, int32_t spread,
+                           TintFactors* out) {
     float S = 0.0f, T = 0.0f;
-    for (int32_t k = 0; k < kBins; ++k) S += values[k];
-    for (int32_t k = 0; k < 102; ++k) T += values[k];
+    for (int32_t k = 0; k < kBins; ++k) S += ranked.values[k];
+    for (int32_t k = 0; k < 102; ++k) T += ranked.values[k];
     const float lo = 0.3f - 0.02f * static_cast<float>(spread);
     const float hi = 0.7f + 0.02f * static_cast<float>(spread);
     float conc = T / S;
@@ -460,104 +401,169 @@ bool TintCoreCommon(const void* red, const void* green, const void* blue, int32_
     float share = 0.1f;
     if (method == TINTCORRECT_CONSERVATIVE)
         share = hi > lo ? 2.5f - 2.0f * (conc - lo) / (hi - lo) : 2.5f;
-    *concentration = conc;
-    *start = share;
+    out->concentration = conc;
+    out->start = share;
+}
 
-    // 11. Survey at 100 growing shares.
-    float survey[3][LMV_SURVEY_LEVELS];
-    float p = share;
-    for (int k = 0; k < LMV_SURVEY_LEVELS; ++k) {
-        if (method == TINTCORRECT_AGGRESSIVE)
-            SurveyMultiplier2(rowCodes.data(), columnCodes.data(), p, p, &survey[0][k],
-                              &survey[1][k], &survey[2][k]);
-        else
-            SurveyMultiplier5(rowCodes.data(), columnCodes.data(), p, &survey[0][k], &survey[1][k],
-                              &survey[2][k]);
-        p += 0.1f;
-    }
-
-    // 12. Tolerance from the disagreement of the channel tops.
-    float V;
+// Tolerance from the disagreement of the channel tops; false when memory runs out.
+bool castToleranceFor(const CastHistograms& c, TINTCORRECTION method, float* tolerance) {
     if (method == TINTCORRECT_AGGRESSIVE) {
-        V = castTolerance(h, up, lower);
-    } else {
-        Allocator buffers;
-        const int32_t bytes = levels * static_cast<int32_t>(sizeof(float));
-        float* logH[3];
-        for (auto& l : logH) {
-            l = reinterpret_cast<float*>(buffers.Alloc(bytes));
-            if (!l) {
-                noEstimate(concentration, start, redFactor, greenFactor, blueFactor);
-                return false;
-            }
-        }
-        for (int c = 0; c < 3; ++c)
-            for (int32_t i = 0; i < levels; ++i) logH[c][i] = std::log(1.0f + h[c][i]);
-        const float* const lh[3] = {logH[0], logH[1], logH[2]};
-        V = castTolerance(lh, up, lower);
-        if (method == TINTCORRECT_CONSERVATIVE) V = std::fmin(V, castTolerance(h, up, lower));
+        *tolerance = castTolerance(c.h, c.up, c.lower);
+        return true;
     }
-
-    // 13. The strongest correction within the tolerance.
-    int chosen = 0;
-    for (int k = 0; k < LMV_SURVEY_LEVELS; ++k)
-        if (std::fabs(survey[1][k] - 1.0f) <= 2.0f * V &&
-            std::fabs(survey[2][k] - 1.0f) <= 2.0f * V) {
-            chosen = k;
-            break;
-        }
-    *redFactor = survey[0][chosen];
-    *greenFactor = survey[1][chosen];
-    *blueFactor = survey[2][chosen];
+    Allocator buffers;
+    const int32_t bytes = c.levels * static_cast<int32_t>(sizeof(float));
+    float* logH[3];
+    for (auto& l : logH) {
+        l = reinterpret_cast<float*>(buffers.Alloc(bytes));
+        if (!l) return false;
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int32_t i = 0; i < c.levels; ++i) logH[k][i] = std::log(1.0f + c.h[k][i]);
+    const float* const lh[3] = {logH[0], logH[1], logH[2]};
+    float V = castTolerance(lh, c.up, c.lower);
+    if (method == TINTCORRECT_CONSERVATIVE) V = std::fmin(V, castTolerance(c.h, c.up, c.lower));
+    *tolerance = V;
     return true;
 }
 
-bool TintCore8(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t rows,
-               int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-               int32_t spread, int32_t reserved, float* concentration, float* start,
-               float* redFactor, float* greenFactor, float* blueFactor) {
-    return tintCore8(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
-                     concentration, start, redFactor, greenFactor, blueFactor, 1);
+// Survey at 100 growing shares, then the strongest correction within the tolerance.
+void surveyFactors(const RankedChroma& ranked, TINTCORRECTION method, float tolerance,
+                   TintFactors* out) {
+    float survey[3][LMV_SURVEY_LEVELS];
+    float p = out->start;
+    for (int k = 0; k < LMV_SURVEY_LEVELS; ++k) {
+        if (method == TINTCORRECT_AGGRESSIVE)
+            SurveyMultiplier2(ranked.rowCodes.data(), ranked.columnCodes.data(), p, p,
+                              &survey[0][k], &survey[1][k], &survey[2][k]);
+        else
+            SurveyMultiplier5(ranked.rowCodes.data(), ranked.columnCodes.data(), p, &survey[0][k],
+                              &survey[1][k], &survey[2][k]);
+        p += 0.1f;
+    }
+    int chosen = 0;
+    for (int k = 0; k < LMV_SURVEY_LEVELS; ++k)
+        if (std::fabs(survey[1][k] - 1.0f) <= 2.0f * tolerance &&
+            std::fabs(survey[2][k] - 1.0f) <= 2.0f * tolerance) {
+            chosen = k;
+            break;
+        }
+    out->red = survey[0][chosen];
+    out->green = survey[1][chosen];
+    out->blue = survey[2][chosen];
 }
 
-bool TintCore8Quad(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int32_t rows,
-                   int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-                   int32_t spread, int32_t reserved, float* concentration, float* start,
-                   float* redFactor, float* greenFactor, float* blueFactor) {
-    return tintCore8(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
-                     concentration, start, redFactor, greenFactor, blueFactor, 8);
+// The ranked histogram of the well-exposed pixels; empty values when no pixel is inside the
+// bounds.
+template <typename Sample>
+bool wellExposedChroma(const TintPlanes& planes, int32_t step, TINTCORRECTION method,
+                       const CastHistograms& c, std::vector<float>* chroma) {
+    chroma->assign(kBins, 0.0f);
+    fillChromaticity<Sample>(chroma->data(), planes, step, method, c);
+    for (float v : *chroma)
+        if (v != 0.0f) return true;
+    return false;
 }
 
-bool TintCore16(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t rows,
-                int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-                int32_t spread, int32_t reserved, float* concentration, float* start,
-                float* redFactor, float* greenFactor, float* blueFactor) {
-    return tintCore16(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
-                      concentration, start, redFactor, greenFactor, blueFactor, 1);
+// The estimate from the channel histograms; false when there is none (the factors are then 1).
+template <typename Sample>
+bool estimateCast(const TintPlanes& planes, const TintSettings& settings, int32_t step,
+                  CastHistograms* c, TintFactors* out) {
+    // The method indexes fixed behaviour: an out-of-range value is taken as the nearest one.
+    const TINTCORRECTION method = settings.method < TINTCORRECT_AGGRESSIVE  ? TINTCORRECT_AGGRESSIVE
+                                  : settings.method > TINTCORRECT_STRONGEST ? TINTCORRECT_STRONGEST
+                                                                            : settings.method;
+    if (step < 1 || !channelsUsable(*c)) return noEstimate(out), false;
+    channelLimits(c);
+    if (oneChannelDominates(*c)) return noEstimate(out), false;
+    std::vector<float> chroma;
+    if (!wellExposedChroma<Sample>(planes, step, method, *c, &chroma))
+        return noEstimate(out), false;
+    // Red the largest channel practically everywhere.
+    if (method == TINTCORRECT_CONSERVATIVE && f_pcnt_1st__quad_1(chroma.data()) > 0.9999f) {
+        out->red = out->green = out->blue = 1.0f;
+        return false;
+    }
+    const RankedChroma ranked = rankChroma(chroma);
+    // The centroid method.
+    if (method == TINTCORRECT_STRONGEST) {
+        SurveyMultiplier7(ranked.values.data(), ranked.rowCodes.data(), ranked.columnCodes.data(),
+                          &out->red, &out->green, &out->blue);
+        return true;
+    }
+    concentrationAndShare(ranked, method, settings.spread, out);
+    float tolerance;
+    if (!castToleranceFor(*c, method, &tolerance)) return noEstimate(out), false;
+    surveyFactors(ranked, method, tolerance, out);
+    return true;
 }
 
-bool TintCore16Quad(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t rows,
-                    int32_t columns, int32_t stride, int32_t pixelStep, TINTCORRECTION method,
-                    int32_t spread, int32_t reserved, float* concentration, float* start,
-                    float* redFactor, float* greenFactor, float* blueFactor) {
-    return tintCore16(red, green, blue, rows, columns, stride, pixelStep, method, spread, reserved,
-                      concentration, start, redFactor, greenFactor, blueFactor, 8);
+// Histograms every step-th pixel of every step-th row, then estimates from them.
+template <typename Sample>
+bool tintCore(const TintPlanes& planes, const TintSettings& settings, int32_t step,
+              TintFactors* out) {
+    constexpr bool wide = sizeof(Sample) == 2;
+    constexpr int32_t levels = wide ? 65536 : 256;
+    float narrow[3][wide ? 1 : 256] = {};
+    Allocator buffers;
+    float* h[3];
+    for (int k = 0; k < 3; ++k) {
+        if constexpr (wide) {
+            const int32_t bytes = levels * static_cast<int32_t>(sizeof(float));
+            h[k] = reinterpret_cast<float*>(buffers.Alloc(bytes));
+            if (!h[k]) return noEstimate(out), false;
+            std::memset(h[k], 0, bytes);
+        } else {
+            h[k] = narrow[k];
+        }
+    }
+    float *const hr = h[0], *const hg = h[1], *const hb = h[2];
+    forSampledPixels<Sample>(planes, step, [hr, hg, hb](Sample r, Sample g, Sample b) {
+        hr[r] += 1.0f;
+        hg[g] += 1.0f;
+        hb[b] += 1.0f;
+    });
+    const int32_t unit = wide ? 256 : 1;
+    CastHistograms c{{h[0], h[1], h[2]}, levels, wide ? 62720 : 245, unit, 30 * unit, {}, {}};
+    return estimateCast<Sample>(planes, settings, step, &c, out);
 }
 
-void* TintCore8QuadWrapper(void* argument) {
+template <typename Sample>
+void* tintTask(void* argument) {
     auto* t = static_cast<TintCoreTask*>(argument);
-    TintCore8Quad(static_cast<const uint8_t*>(t->red), static_cast<const uint8_t*>(t->green),
-                  static_cast<const uint8_t*>(t->blue), t->rows, t->columns, t->stride,
-                  t->pixelStep, t->method, t->spread, t->reserved, &t->concentration,
-                  &t->startShare, t->redFactor, t->greenFactor, t->blueFactor);
+    TintFactors f{t->concentration, t->startShare, *t->redFactor, *t->greenFactor, *t->blueFactor};
+    tintCore<Sample>({t->red, t->green, t->blue, t->rows, t->columns, t->stride, t->pixelStep},
+                     {t->method, t->spread}, 8, &f);
+    t->concentration = f.concentration;
+    t->startShare = f.start;
+    *t->redFactor = f.red;
+    *t->greenFactor = f.green;
+    *t->blueFactor = f.blue;
     return nullptr;
 }
 
-void* TintCore16QuadWrapper(void* argument) {
-    auto* t = static_cast<TintCoreTask*>(argument);
-    TintCore16Quad(static_cast<const uint16_t*>(t->red), static_cast<const uint16_t*>(t->green),
-                   static_cast<const uint16_t*>(t->blue), t->rows, t->columns, t->stride,
-                   t->pixelStep, t->method, t->spread, t->reserved, &t->concentration,
-                   &t->startShare, t->redFactor, t->greenFactor, t->blueFactor);
-    return nullptr;
+}  // namespace
+
+bool TintCore8(const TintPlanes& planes, const TintSettings& settings, TintFactors* out) {
+    return tintCore<uint8_t>(planes, settings, 1, out);
+}
+
+bool TintCore8Quad(const TintPlanes& planes, const TintSettings& settings, TintFactors* out) {
+    return tintCore<uint8_t>(planes, settings, 8, out);
+}
+
+bool TintCore16(const TintPlanes& planes, const TintSettings& settings, TintFactors* out) {
+    return tintCore<uint16_t>(planes, settings, 1, out);
+}
+
+bool TintCore16Quad(const TintPlanes& planes, const TintSettings& settings, TintFactors* out) {
+    return tintCore<uint16_t>(planes, settings, 8, out);
+}
+
+void* TintCore8QuadWrapper(void* task) {
+    return tintTask<uint8_t>(task);
+}
+
+void* TintCore16QuadWrapper(void* task) {
+    return tintTask<uint16_t>(task);
 }

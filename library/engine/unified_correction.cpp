@@ -262,6 +262,56 @@ bool cacheUsable(const LMIMAGEPARAM* p, float imageScale) {
            std::isfinite(imageScale) && imageScale > 0.0f;
 }
 
+// The detail histogram of columns of the detail plane, into `histogram` and its count.
+void countDetailColumns(const int16_t* plane, int32_t width, int32_t rows, int32_t pitch,
+                        int64_t* histogram, int64_t* total) {
+    std::fill(histogram, histogram + kDetailBins, int64_t{0});
+    CalcPostL1NormHistTask t{};
+    t.plane = plane;
+    t.width = width;
+    t.rows = rows;
+    t.stride = pitch;
+    t.highBound = kDetailBound;
+    t.lowBound = -kDetailBound;
+    t.binCount = kDetailBins;
+    t.shift = kDetailShift;
+    t.histogram = histogram;
+    t.total = total;
+    CalcPostL1NormHist8(&t);
+}
+
+// The bins with 1 % of the detail values below and above them, from the first `used` band
+// histograms, summed into the first.
+void detailBins(int64_t* histograms, const std::vector<int64_t>& totals, int32_t used,
+                int64_t* lowBin, int64_t* highBin) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < used; ++i) {
+        total += totals[i];
+        if (i > 0)
+            for (int64_t k = 0; k < kDetailBins; ++k)
+                histograms[k] += histograms[i * kDetailBins + k];
+    }
+    const int64_t share = total / 100;
+    *lowBin = kDetailBins - 1;
+    int64_t sum = 0;
+    for (int64_t k = 0; k < kDetailBins; ++k) {
+        sum += histograms[k];
+        if (sum > share) {
+            *lowBin = k;
+            break;
+        }
+    }
+    *highBin = 0;
+    sum = 0;
+    for (int64_t k = kDetailBins - 1; k >= 0; --k) {
+        sum += histograms[k];
+        if (sum > share) {
+            *highBin = k;
+            break;
+        }
+    }
+}
+
 // Computes the local-contrast cache from the maximum-channel map of the analysis image (the
 // tile is the whole analysis image, so the map pitch is its aligned width). A `spent` map is not
 // read afterwards: it then holds map - mean on return, and the mean is made in the detail plane
@@ -339,50 +389,11 @@ bool computeLocalContrastCache(LMIMAGEPARAM* p, int16_t* map, bool spent, int32_
             }
         }
         int64_t* histogram = histograms + static_cast<ptrdiff_t>(band) * kDetailBins;
-        std::fill(histogram, histogram + kDetailBins, int64_t{0});
-        CalcPostL1NormHistTask t{};
-        t.plane = detail + x0;
-        t.width = x1 - x0;
-        t.rows = height;
-        t.stride = pitch;
-        t.highBound = kDetailBound;
-        t.lowBound = -kDetailBound;
-        t.binCount = kDetailBins;
-        t.shift = kDetailShift;
-        t.histogram = histogram;
-        t.total = &totals[band];
-        CalcPostL1NormHist8(&t);
+        countDetailColumns(detail + x0, x1 - x0, height, pitch, histogram, &totals[band]);
     });
     if (!spent) std::free(mean);
-    const int32_t used = std::max(1, std::min(bands, width));
-    int64_t total = 0;
-    for (int32_t i = 0; i < used; ++i) {
-        total += totals[i];
-        if (i > 0)
-            for (int64_t k = 0; k < kDetailBins; ++k)
-                histograms[k] += histograms[i * kDetailBins + k];
-    }
-
-    // Bounds: 1 % of the values on either side.
-    const int64_t share = total / 100;
-    int64_t lowBin = kDetailBins - 1;
-    int64_t sum = 0;
-    for (int64_t k = 0; k < kDetailBins; ++k) {
-        sum += histograms[k];
-        if (sum > share) {
-            lowBin = k;
-            break;
-        }
-    }
-    int64_t highBin = 0;
-    sum = 0;
-    for (int64_t k = kDetailBins - 1; k >= 0; --k) {
-        sum += histograms[k];
-        if (sum > share) {
-            highBin = k;
-            break;
-        }
-    }
+    int64_t lowBin, highBin;
+    detailBins(histograms, totals, std::max(1, std::min(bands, width)), &lowBin, &highBin);
     DeallocBuffer(p->localContrastDetail);
     p->localContrastDetail = detail;
     p->localContrastLo = (lowBin - 1275) * 32;
@@ -540,8 +551,8 @@ void toneRescaleRows(const LumoraImageTransfer* image, int16_t* map, int32_t map
 // Resamples the cached detail plane to a tile (pitch = destination pitch).
 void resampleDetail(const LMIMAGEPARAM* p, int16_t* destination, int32_t width, int32_t height,
                     int32_t pitch, float imageScale, int32_t xOffset, int32_t yOffset) {
-    ScaleContrast16(p->localContrastDetail, destination, width, height, pitch, imageScale, xOffset,
-                    yOffset, p->analysedWidth, p->analysedHeight, p->alignedWidth);
+    ScaleContrast16({p->localContrastDetail, p->analysedWidth, p->analysedHeight, p->alignedWidth},
+                    {destination, width, height, pitch, imageScale, xOffset, yOffset});
 }
 
 // The local-contrast detail of a band of rows, resampled on demand from the cache over the
@@ -568,9 +579,10 @@ struct DetailRows {
             const int32_t to = std::min(to0, bottoms[t]);
             if (from >= to) continue;
             ScaleContrast16Rows(
-                p->localContrastDetail, destination + static_cast<ptrdiff_t>(from - from0) * pitch,
-                width, bottoms[t] - tops[t], pitch, imageScale, x, tops[t], p->analysedWidth,
-                p->analysedHeight, p->alignedWidth, from - tops[t], to - from);
+                {p->localContrastDetail, p->analysedWidth, p->analysedHeight, p->alignedWidth},
+                {destination + static_cast<ptrdiff_t>(from - from0) * pitch, width,
+                 bottoms[t] - tops[t], pitch, imageScale, x, tops[t]},
+                from - tops[t], to - from);
         }
     }
 };

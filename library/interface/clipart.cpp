@@ -54,8 +54,8 @@ void calcGradientDescriptors(LMIMAGEPARAM* record, const uint8_t* pixels, int32_
                 o[x] = std::max(s[3 * x], std::max(s[3 * x + 1], s[3 * x + 2]));
         }
         if (!CalcModuleAndOrientationOfGradientRows(
-                module.data(), orientation.data(), plane.data(), width, bottom - top, width,
-                first - top, last - top, sqrtTable.data(), orientationTable.data()))
+                module.data(), orientation.data(), {plane.data(), width, bottom - top, width},
+                {first - top, last - top}, {sqrtTable.data(), orientationTable.data()}))
             return;
         for (int32_t y = first; y < last; ++y) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(y - top) * width;

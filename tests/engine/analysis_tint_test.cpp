@@ -20,8 +20,14 @@ TintResult runCore(RgbImage& img, TINTCORRECTION method, bool quad = false) {
     TintResult res{false, -7.0f, -7.0f, 0.0f, 0.0f, 0.0f};
     const uint8_t* p = img.pixels.data();
     auto core = quad ? &TintCore8Quad : &TintCore8;
-    res.estimated = core(p, p + 1, p + 2, img.height, img.width, img.width * 3, 3, method, 10, 0,
-                         &res.concentration, &res.start, &res.r, &res.g, &res.b);
+    TintFactors f{res.concentration, res.start, res.r, res.g, res.b};
+    res.estimated =
+        core({p, p + 1, p + 2, img.height, img.width, img.width * 3, 3}, {method, 10}, &f);
+    res.concentration = f.concentration;
+    res.start = f.start;
+    res.r = f.red;
+    res.g = f.green;
+    res.b = f.blue;
     return res;
 }
 
@@ -277,9 +283,10 @@ TEST(AnalysisTint, SixteenBitDetectorMatchesEightBit) {
     std::vector<uint16_t> wide(ramp.pixels.size());
     for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint16_t>(ramp.pixels[i] * 257);
     for (TINTCORRECTION m : {1, 3}) {
-        float c = 0, s = 0, r = 0, g = 0, b = 0;
-        EXPECT_TRUE(TintCore16(wide.data(), wide.data() + 1, wide.data() + 2, 64, 64, 64 * 3, 3, m,
-                               10, 0, &c, &s, &r, &g, &b));
+        TintFactors f{};
+        EXPECT_TRUE(TintCore16({wide.data(), wide.data() + 1, wide.data() + 2, 64, 64, 64 * 3, 3},
+                               {m, 10}, &f));
+        const float g = f.green, b = f.blue;
         TintResult narrow = runCore(ramp, m);
         EXPECT_NEAR(g, narrow.g, 0.03f) << m;
         EXPECT_NEAR(b, narrow.b, 0.03f) << m;

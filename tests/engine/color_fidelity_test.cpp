@@ -177,8 +177,8 @@ TEST(ColorFidelity8, StandardSetKeepsGreysAtTheKnots) {
             img.set(x, y, g);
             img.px(x, y)[3] = 77;
         }
-    VeskorPass8(set, 0.5f, VESKOR_TAIL_TRUNCATE, img.red(), img.green(), img.blue(), 17, 9, 4,
-                img.stride);
+    VeskorPass8(set, 0.5f, VESKOR_TAIL_TRUNCATE,
+                {img.red(), img.green(), img.blue(), 17, 9, 4, img.stride});
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 17; ++x) {
             uint8_t got[3];
@@ -250,7 +250,7 @@ TEST(ColorFidelity8, RoundingDiffersByPath) {
     for (VeskorTailRounding tail : {VESKOR_TAIL_TRUNCATE, VESKOR_TAIL_ROUND}) {
         Image img(17, 1, 3, false);
         for (int x = 0; x < 17; ++x) img.set(x, 0, grey);
-        VeskorPass8(&set, 0.25f, tail, img.red(), img.green(), img.blue(), 17, 1, 3, img.stride);
+        VeskorPass8(&set, 0.25f, tail, {img.red(), img.green(), img.blue(), 17, 1, 3, img.stride});
         uint8_t got[3];
         for (int x = 0; x < 16; ++x) {
             img.get(x, 0, got);
@@ -273,8 +273,8 @@ TEST(ColorFidelity8, BlockCoverageByWidth) {
     for (const Case& c : cases) {
         Image img(c.width, 1, 3, false);
         for (int x = 0; x < c.width; ++x) img.set(x, 0, grey);
-        VeskorPass8(&set, 0.25f, VESKOR_TAIL_TRUNCATE, img.red(), img.green(), img.blue(), c.width,
-                    1, 3, img.stride);
+        VeskorPass8(&set, 0.25f, VESKOR_TAIL_TRUNCATE,
+                    {img.red(), img.green(), img.blue(), c.width, 1, 3, img.stride});
         for (int x = 0; x < c.width; ++x) {
             uint8_t got[3];
             img.get(x, 0, got);
@@ -291,8 +291,8 @@ TEST(ColorFidelity8, TailClampsAndBlueFirstOrder) {
     Image img(20, 1, 3, true);
     const uint8_t c[3] = {200, 150, 10};
     for (int x = 0; x < 20; ++x) img.set(x, 0, c);
-    VeskorPass8(&high, 1.0f, VESKOR_TAIL_TRUNCATE, img.red(), img.green(), img.blue(), 20, 1, 3,
-                img.stride);
+    VeskorPass8(&high, 1.0f, VESKOR_TAIL_TRUNCATE,
+                {img.red(), img.green(), img.blue(), 20, 1, 3, img.stride});
     uint8_t got[3];
     for (int x : {0, 19}) {
         img.get(x, 0, got);
@@ -301,8 +301,8 @@ TEST(ColorFidelity8, TailClampsAndBlueFirstOrder) {
         EXPECT_EQ(got[2], 255);  // 10 + 480
     }
     for (int x = 0; x < 20; ++x) img.set(x, 0, c);
-    VeskorPass8(&low, 1.0f, VESKOR_TAIL_ROUND, img.red(), img.green(), img.blue(), 20, 1, 3,
-                img.stride);
+    VeskorPass8(&low, 1.0f, VESKOR_TAIL_ROUND,
+                {img.red(), img.green(), img.blue(), 20, 1, 3, img.stride});
     for (int x : {0, 19}) {
         img.get(x, 0, got);
         EXPECT_EQ(got[0], 0);
@@ -356,8 +356,8 @@ TEST(ColorFidelity8, DiffusionPassFollowsFidelity) {
     }
     DCF_correction8(DCF_STANDARD, 0.5f, 1, 0.5f, a.red(), a.green(), a.blue(), 5, 1, 3, a.stride);
     DCF_correction8(DCF_STANDARD, 0.5f, 0, 0.0f, b.red(), b.green(), b.blue(), 5, 1, 3, b.stride);
-    VeskorPass8(VeskorFixedSet(coeffs_diffusion), 0.5f, VESKOR_TAIL_TRUNCATE, b.red(), b.green(),
-                b.blue(), 5, 1, 3, b.stride);
+    VeskorPass8(VeskorFixedSet(coeffs_diffusion), 0.5f, VESKOR_TAIL_TRUNCATE,
+                {b.red(), b.green(), b.blue(), 5, 1, 3, b.stride});
     EXPECT_EQ(a.bytes, b.bytes);
 }
 

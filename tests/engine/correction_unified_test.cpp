@@ -654,8 +654,9 @@ Rgb quarterTiles(const Rgb& img, LMIMAGEPARAM* p, const Params& a, Layout layout
         tile.blue += o;
         // Each tile's detail resampled at once as one plane.
         std::vector<int16_t> detail(static_cast<size_t>(tile.width) * tile.height);
-        ScaleContrast16(p->localContrastDetail, detail.data(), tile.width, tile.height, tile.width,
-                        a.imageScale, x, y, p->analysedWidth, p->analysedHeight, p->alignedWidth);
+        ScaleContrast16(
+            {p->localContrastDetail, p->analysedWidth, p->analysedHeight, p->alignedWidth},
+            {detail.data(), tile.width, tile.height, tile.width, a.imageScale, x, y});
         TileRun run = tileRun(0, nullptr, nullptr, detail.data(), tile.width);
         run.xOffset = x;
         run.yOffset = y;
@@ -781,8 +782,9 @@ struct StripFixture {
     const bool analysed = trialPass(img, p.get(), 1) == 1;
     std::vector<int16_t> detail;
     StripFixture() : detail(static_cast<size_t>(pitch) * img.height) {
-        ScaleContrast16(p->localContrastDetail, detail.data(), img.width, img.height, pitch, 1.0f,
-                        0, 0, p->analysedWidth, p->analysedHeight, p->alignedWidth);
+        ScaleContrast16(
+            {p->localContrastDetail, p->analysedWidth, p->analysedHeight, p->alignedWidth},
+            {detail.data(), img.width, img.height, pitch, 1.0f, 0, 0});
     }
 };
 

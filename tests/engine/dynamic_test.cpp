@@ -20,8 +20,7 @@ struct Tables {
     }
 };
 
-using Fn = bool (*)(uint8_t*, const int32_t*, const int32_t*, const int32_t*, int32_t, int32_t,
-                    int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+using Fn = bool (*)(const LMVDynamicPixels&, const LMVDynamicRecords&, int32_t, int32_t, int32_t);
 
 std::vector<uint8_t> randomPixels(size_t n) {
     std::mt19937 rng(11);
@@ -48,8 +47,8 @@ TEST(Dynamic, IdentityRecordsKeepSamplesOrOneLower) {
             const int W = 37, H = 19;
             auto px = randomPixels(W * H * 4);
             auto before = px;
-            ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 4,
-                           0, 1, 0, 100, 100, 3));
+            ASSERT_TRUE(fn({px.data(), W, H, W * 4, 0, 1, 0},
+                           {t.global.data(), t.local.data(), t.fusion.data()}, 100, 100, 3));
             for (size_t i = 0; i < px.size(); ++i) {
                 if (i % 4 == 3) {
                     EXPECT_EQ(px[i], before[i]);  // alpha
@@ -68,13 +67,13 @@ TEST(Dynamic, FusionSelectsGlobalOrLocal) {
         std::vector<uint8_t> px(W * H * 3, 100);
         Tables t;
         t.fill(65025, 6502, 65025, 0, 0);  // global adds 0.1, local none; global only
-        ASSERT_TRUE(fn(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0,
-                       0, 0, 100, 100, 1));
+        ASSERT_TRUE(fn({px.data(), W, H, W * 3, 0, 0, 0},
+                       {t.global.data(), t.local.data(), t.fusion.data()}, 100, 100, 1));
         EXPECT_NEAR(px[0], 125, 1);
         std::vector<uint8_t> qx(W * H * 3, 100);
         t.fill(65025, 6502, 65025, 0, 65025);  // local only
-        ASSERT_TRUE(fn(qx.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0,
-                       0, 0, 100, 100, 4));
+        ASSERT_TRUE(fn({qx.data(), W, H, W * 3, 0, 0, 0},
+                       {t.global.data(), t.local.data(), t.fusion.data()}, 100, 100, 4));
         EXPECT_NEAR(qx[0], 100, 1);
     }
 }
@@ -84,26 +83,26 @@ TEST(Dynamic, StrengthAndWhiteBalance) {
     Tables t;
     t.fill(65025, 6502, 65025, 6502, 0);
     std::vector<uint8_t> px(W * H * 3, 80), before = px;
-    EXPECT_TRUE(doDynamicOpt(px.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H,
-                             W * 3, 0, 0, 0, 0, 100, 2));
+    EXPECT_TRUE(doDynamicOpt({px.data(), W, H, W * 3, 0, 0, 0},
+                             {t.global.data(), t.local.data(), t.fusion.data()}, 0, 100, 2));
     EXPECT_EQ(px, before);  // strength 0
     // strength 300 acts as 200
     std::vector<uint8_t> a(W * H * 3, 80), b(W * H * 3, 80);
-    doDynamicOpt(a.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
-                 300, 100, 2);
-    doDynamicOpt(b.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
-                 200, 100, 2);
+    doDynamicOpt({a.data(), W, H, W * 3, 0, 0, 0},
+                 {t.global.data(), t.local.data(), t.fusion.data()}, 300, 100, 2);
+    doDynamicOpt({b.data(), W, H, W * 3, 0, 0, 0},
+                 {t.global.data(), t.local.data(), t.fusion.data()}, 200, 100, 2);
     EXPECT_EQ(a, b);
     // white balance 0 keeps the input channel ratios
     std::vector<uint8_t> c(W * H * 3);
     for (size_t i = 0; i < c.size(); i += 3) c[i] = 40, c[i + 1] = 80, c[i + 2] = 120;
-    doDynamicOpt(c.data(), t.global.data(), t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0, 0,
-                 100, 0, 2);
+    doDynamicOpt({c.data(), W, H, W * 3, 0, 0, 0},
+                 {t.global.data(), t.local.data(), t.fusion.data()}, 100, 0, 2);
     EXPECT_NEAR(c[1], 2 * c[0], 2);
     EXPECT_NEAR(c[2], 3 * c[0], 3);
     EXPECT_GT(c[0], 40);
-    EXPECT_FALSE(doDynamicOpt(c.data(), nullptr, t.local.data(), t.fusion.data(), W, H, W * 3, 0, 0,
-                              0, 100, 100, 1));
+    EXPECT_FALSE(doDynamicOpt({c.data(), W, H, W * 3, 0, 0, 0},
+                              {nullptr, t.local.data(), t.fusion.data()}, 100, 100, 1));
 }
 
 TEST(Dynamic, SixteenBitAndFormsAgree) {
@@ -118,15 +117,15 @@ TEST(Dynamic, SixteenBitAndFormsAgree) {
     std::vector<uint16_t> px(W * H * 3);
     for (auto& v : px) v = static_cast<uint16_t>(rng());
     auto opt = px, ref = px;
-    ASSERT_TRUE(doDynamicOpt(reinterpret_cast<uint8_t*>(opt.data()), t.global.data(),
-                             t.local.data(), t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 3));
-    ASSERT_TRUE(doDynamicRef(reinterpret_cast<uint8_t*>(ref.data()), t.global.data(),
-                             t.local.data(), t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 1));
+    ASSERT_TRUE(doDynamicOpt({reinterpret_cast<uint8_t*>(opt.data()), W, H, W * 6, 1, 0, 1},
+                             {t.global.data(), t.local.data(), t.fusion.data()}, 100, 100, 3));
+    ASSERT_TRUE(doDynamicRef({reinterpret_cast<uint8_t*>(ref.data()), W, H, W * 6, 1, 0, 1},
+                             {t.global.data(), t.local.data(), t.fusion.data()}, 100, 100, 1));
     for (size_t i = 0; i < px.size(); ++i)
         EXPECT_NEAR(opt[i], ref[i], 40) << i;  // fixed-point rounding
     auto threaded = px;
-    doDynamic(reinterpret_cast<uint8_t*>(threaded.data()), t.global.data(), t.local.data(),
-              t.fusion.data(), W, H, W * 6, 1, 0, 1, 100, 100, 1);
+    doDynamic({reinterpret_cast<uint8_t*>(threaded.data()), W, H, W * 6, 1, 0, 1},
+              {t.global.data(), t.local.data(), t.fusion.data()}, 100, 100, 1);
     EXPECT_EQ(threaded, opt);
 }
 
@@ -171,8 +170,8 @@ TEST(Dynamic, SamePixelsOnAnyThreadCount) {
         for (int threads : {1, 2, 4, 15}) {
             SCOPED_TRACE(threads);
             std::vector<uint8_t> px = source;
-            ASSERT_TRUE(doDynamic(px.data(), t.global.data(), t.local.data(), t.fusion.data(),
-                                  c.width, c.height, stride, c.is16, c.alpha, c.bgr, 85,
+            ASSERT_TRUE(doDynamic({px.data(), c.width, c.height, stride, c.is16, c.alpha, c.bgr},
+                                  {t.global.data(), t.local.data(), t.fusion.data()}, 85,
                                   c.whiteBalance, threads));
             EXPECT_EQ(fnv1a(px.data(), px.size()), c.hash);
         }

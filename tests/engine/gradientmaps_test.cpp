@@ -327,20 +327,20 @@ TEST(Gradients, ComputedRowsMatchTheTables) {
         for (auto [y0, y1] : {std::pair{0, h}, {1, h - 1}, {h - 1, h}}) {
             if (y0 >= y1) continue;
             Plane m(w, h, stride), o(w, h, stride), cm(w, h, stride), co(w, h, stride);
-            ASSERT_EQ(
-                CalcModuleAndOrientationOfGradientRows(m.get(), o.get(), source.get(), w, h, stride,
-                                                       y0, y1, t.roots.data(), t.classes.data()),
-                1);
-            ASSERT_EQ(
-                CalcGradientRowsFourClasses(cm.get(), co.get(), source.get(), w, h, stride, y0, y1),
-                1);
+            ASSERT_EQ(CalcModuleAndOrientationOfGradientRows(m.get(), o.get(),
+                                                             {source.get(), w, h, stride}, {y0, y1},
+                                                             {t.roots.data(), t.classes.data()}),
+                      1);
+            ASSERT_EQ(CalcGradientRowsFourClasses(cm.get(), co.get(), {source.get(), w, h, stride},
+                                                  {y0, y1}),
+                      1);
             EXPECT_EQ(cm.data, m.data) << w << "x" << h << " rows " << y0 << ".." << y1;
             EXPECT_EQ(co.data, o.data) << w << "x" << h << " rows " << y0 << ".." << y1;
         }
     }
     uint8_t plane[4] = {0, 1, 2, 3}, m[4] = {9, 9, 9, 9}, o[4] = {9, 9, 9, 9};
-    EXPECT_EQ(CalcGradientRowsFourClasses(m, o, plane, 4, 1, 4, 0, 1), 0);
-    EXPECT_EQ(CalcGradientRowsFourClasses(m, o, plane, 2, 2, 2, 1, 1), 0);
+    EXPECT_EQ(CalcGradientRowsFourClasses(m, o, {plane, 4, 1, 4}, {0, 1}), 0);
+    EXPECT_EQ(CalcGradientRowsFourClasses(m, o, {plane, 2, 2, 2}, {1, 1}), 0);
     EXPECT_EQ(m[0], 9);
 }
 
@@ -383,8 +383,8 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
                 if (h >= 2) {
                     Plane m(w, h, stride), o(w, h, stride);
                     ASSERT_EQ(CalcModuleAndOrientationOfGradientRows(
-                                  m.get(), o.get(), source.get(), w, h, stride, y0, y1,
-                                  t.roots.data(), t.classes.data()),
+                                  m.get(), o.get(), {source.get(), w, h, stride}, {y0, y1},
+                                  {t.roots.data(), t.classes.data()}),
                               1);
                     check(m, module, "module");
                     check(o, orientation, "orientation");
@@ -392,8 +392,8 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
                 Plane p(w, h, stride), c(w, h, stride), k(w, h, stride), wp(w, h, stride);
                 const Plane before = orientation;
                 ASSERT_EQ(
-                    CalcProbSignalRows(p.get(), c.get(), k.get(), module.get(), orientation.get(),
-                                       w, h, stride, y0, y1, threshold.get()),
+                    CalcProbSignalRows(p.get(), c.get(), k.get(), {module.get(), w, h, stride},
+                                       orientation.get(), {y0, y1}, threshold.get()),
                     1);
                 CalcProbWeakSignalRows(wp.get(), module.get(), w, h, stride, y0, y1,
                                        threshold.get());
@@ -409,11 +409,12 @@ TEST(Gradients, RowBandsMatchTheWholePlane) {
     Plane source(4, 3, 4, [](int x, int y) { return 40 * x + 7 * y; });
     for (auto [y0, y1] : {std::pair{1, 1}, {2, 1}, {-1, 2}, {0, 4}}) {
         Plane m(4, 3, 4), o(4, 3, 4), p(4, 3, 4), c(4, 3, 4), k(4, 3, 4);
-        EXPECT_EQ(CalcModuleAndOrientationOfGradientRows(m.get(), o.get(), source.get(), 4, 3, 4,
-                                                         y0, y1, t.roots.data(), t.classes.data()),
-                  0);
-        EXPECT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), source.get(), source.get(), 4, 3, 4,
-                                     y0, y1, source.get()),
+        EXPECT_EQ(
+            CalcModuleAndOrientationOfGradientRows(m.get(), o.get(), {source.get(), 4, 3, 4},
+                                                   {y0, y1}, {t.roots.data(), t.classes.data()}),
+            0);
+        EXPECT_EQ(CalcProbSignalRows(p.get(), c.get(), k.get(), {source.get(), 4, 3, 4},
+                                     source.get(), {y0, y1}, source.get()),
                   0);
         for (const Plane* out : {&m, &o, &p, &c, &k})
             EXPECT_EQ(std::count(out->data.begin(), out->data.end(), 0xEE), 12) << y0 << ".." << y1;
@@ -618,8 +619,9 @@ TEST(Expansion, RowBandsMatchTheSeparateStepForm) {
             std::vector<uint8_t> out(want.size(), 0xEE), tmp(static_cast<size_t>(c.w) * 2 * c.h),
                 offsets(c.w + 2 * c.h);
             int32_t index = c.start;
-            ASSERT_TRUE(ExpandPlane(in.data(), c.w, c.h, out.data(), tmp.data(), offsets.data(),
-                                    &index, d4.data(), d5.data(), reversedBands(k)));
+            ASSERT_TRUE(ExpandPlane(
+                {in.data(), c.w, c.h, out.data(), tmp.data(), offsets.data(), d4.data(), d5.data()},
+                &index, reversedBands(k)));
             ASSERT_EQ(out, want) << c.w << "x" << c.h << " in " << k << " bands";
             ASSERT_EQ(index, wantIndex) << c.w << "x" << c.h << " in " << k << " bands";
         }
@@ -628,8 +630,9 @@ TEST(Expansion, RowBandsMatchTheSeparateStepForm) {
             offsets(c.w + 2 * c.h);
         std::copy(in.begin(), in.end(), both.begin());
         int32_t index = c.start;
-        ASSERT_TRUE(ExpandPlane(both.data(), c.w, c.h, both.data(), tmp.data(), offsets.data(),
-                                &index, d4.data(), d5.data(), reversedBands(2)));
+        ASSERT_TRUE(ExpandPlane(
+            {both.data(), c.w, c.h, both.data(), tmp.data(), offsets.data(), d4.data(), d5.data()},
+            &index, reversedBands(2)));
         EXPECT_EQ(both, want) << c.w << "x" << c.h << " in place";
     }
 }

@@ -319,7 +319,7 @@ TEST(ScaleContrast, ScaleOneCopiesTheSource) {
     const int32_t w = 37, h = 23;
     auto src = randomPlane<int16_t>(40 * h, -30000, 30000, 14);
     std::vector<int16_t> dst(50 * h, 99);
-    ScaleContrast16(src.data(), dst.data(), w, h, 50, 1.0f, 0, 0, w, h, 40);
+    ScaleContrast16({src.data(), w, h, 40}, {dst.data(), w, h, 50, 1.0f, 0, 0});
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) ASSERT_EQ(dst[y * 50 + x], src[y * 40 + x]);
     EXPECT_EQ(dst[w], 99);  // beyond the width nothing is written
@@ -332,7 +332,7 @@ TEST(ScaleContrast, FastFormInterpolatesInFixedPoint) {
     for (int32_t y = 0; y < sh; ++y)
         for (int32_t x = 0; x < sw; ++x) src[y * sw + x] = static_cast<int16_t>(100 * x + 1000 * y);
     std::vector<int16_t> dst(8 * 6);
-    ScaleContrast16Fast(src.data(), dst.data(), 8, 6, 8, 2.0f, 0, 0, sw, sh, sw);
+    ScaleContrast16Fast({src.data(), sw, sh, sw}, {dst.data(), 8, 6, 8, 2.0f, 0, 0});
     // Half steps between samples; the last column and row repeat their neighbour.
     EXPECT_EQ(std::vector<int16_t>(dst.begin(), dst.begin() + 8),
               (std::vector<int16_t>{0, 50, 100, 150, 200, 250, 300, 300}));
@@ -340,7 +340,7 @@ TEST(ScaleContrast, FastFormInterpolatesInFixedPoint) {
     EXPECT_EQ(dst[8 * 5 + 3], 2150);
     // An offset tile starts at the source position of its offset.
     std::vector<int16_t> tile(4 * 2);
-    ScaleContrast16Fast(src.data(), tile.data(), 4, 2, 4, 2.0f, 4, 2, sw, sh, sw);
+    ScaleContrast16Fast({src.data(), sw, sh, sw}, {tile.data(), 4, 2, 4, 2.0f, 4, 2});
     EXPECT_EQ(tile[0], 1200);
     EXPECT_EQ(tile[1], 1250);
 }
@@ -349,8 +349,8 @@ TEST(ScaleContrast, HighDefinitionFormAboveScaleFour) {
     const int32_t sw = 3, sh = 2;
     std::vector<int16_t> src = {0, 800, 1600, -800, 0, 800};
     std::vector<int16_t> dst(16 * 8, 0), direct(16 * 8, 0);
-    ScaleContrast16(src.data(), dst.data(), 16, 8, 16, 8.0f, 0, 0, sw, sh, sw);
-    ScaleContrast16HighDef(src.data(), direct.data(), 16, 8, 16, 8.0f, 0, 0, sw, sh, sw);
+    ScaleContrast16({src.data(), sw, sh, sw}, {dst.data(), 16, 8, 16, 8.0f, 0, 0});
+    ScaleContrast16HighDef({src.data(), sw, sh, sw}, {direct.data(), 16, 8, 16, 8.0f, 0, 0});
     EXPECT_EQ(dst, direct);
     EXPECT_EQ(dst[0], 0);
     EXPECT_EQ(dst[4], 400);         // sx = 0.5
@@ -358,7 +358,7 @@ TEST(ScaleContrast, HighDefinitionFormAboveScaleFour) {
     EXPECT_EQ(dst[4 * 16 + 4], 0);  // the middle of four samples
     EXPECT_EQ(dst[15], 1500);       // sx = 1.875
     // Beyond the last column there is nothing to interpolate with.
-    ScaleContrast16HighDef(src.data(), direct.data(), 16, 8, 16, 8.0f, 16, 0, sw, sh, sw);
+    ScaleContrast16HighDef({src.data(), sw, sh, sw}, {direct.data(), 16, 8, 16, 8.0f, 16, 0});
     for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(direct[x], 1600) << x;
 }
 
@@ -367,7 +367,7 @@ TEST(ScaleContrast, OutOfRangeGeometryStaysInsideTheSource) {
     std::vector<int16_t> dst(64 * 64, 0);
     for (float scale : {0.0f, -1.0f, 1e-30f, std::nanf(""), 0.01f, 5.0f, 1e30f}) {
         for (int32_t offset : {-100000, 0, 100000, INT32_MAX}) {
-            ScaleContrast16(src.data(), dst.data(), 64, 64, 64, scale, offset, offset, 2, 2, 2);
+            ScaleContrast16({src.data(), 2, 2, 2}, {dst.data(), 64, 64, 64, scale, offset, offset});
             for (int16_t v : dst) ASSERT_TRUE(v >= 1 && v <= 4) << scale << " " << offset;
         }
     }

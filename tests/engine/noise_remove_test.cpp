@@ -300,9 +300,11 @@ TEST(NoiseRemove, PyramidEdgeChunksMatchTheWholePlane) {
                 std::vector<uint8_t> out(plane.size());
                 *ditherIndex = 7;
                 EXPECT_TRUE(ProcessYUVPyramidInChunks(
-                    plane.data(), out.data(), size.width, size.height, size.levels, channel, 2.0,
-                    10, &profile, sqrtTable.data(), orientTable.data(), clampTable.data(),
-                    ditherIndex, dither4.data(), dither5.data(), chunkRows, threads));
+                    plane.data(),
+                    {out.data(), size.width, size.height, size.levels, channel, 2.0, 10, &profile},
+                    {sqrtTable.data(), orientTable.data(), clampTable.data(), dither4.data(),
+                     dither5.data()},
+                    ditherIndex, chunkRows, threads));
                 return out;
             };
             int32_t wholeIndex = 0;
