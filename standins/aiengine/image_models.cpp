@@ -99,7 +99,8 @@ void writeRecord(int32_t* out, double gamma) {
 // (and at least `middark`, fading in over 0.05), the median is also lifted onto `midtone`: a
 // picture darkened by a tone curve keeps its highlights while its mid-tones sink. Under
 // `night`, lamps over dark mid-tones, nothing is lifted. A picture with `blown` per mille of its
-// pixels clipped in a channel and its median at `blownmedian` or more is never lifted and comes
+// pixels clipped in two channels or three (a cast clips one) and its median at `blownmedian` or
+// more is never lifted and comes
 // down by `blowndarken` percent of its median, below the floor too, since the stages after the
 // model brighten it. A picture that is only dim or only flat (its mid-tones in the usual
 // place of a narrow range) is left to the levels stretch; the curve keeps black and white. The
@@ -116,7 +117,7 @@ public:
           m_darken(std::min(std::max(d.intValue("darken", 100), 0), 100) / 100.0),
           m_local(std::min(std::max(d.intValue("local", 10), 0), 100) / 100.0),
           m_floor(std::min(std::max(d.intValue("floor", 520), 0), 999) / 1000.0),
-          m_midTone(std::min(std::max(d.intValue("midtone", 450), 0), 999) / 1000.0),
+          m_midTone(std::min(std::max(d.intValue("midtone", 0), 0), 999) / 1000.0),
           m_midWhite(std::min(std::max(d.intValue("midwhite", 600), 0), 999) / 1000.0),
           m_midDark(std::min(std::max(d.intValue("middark", 160), 0), 999) / 1000.0),
           m_midLift(std::min(std::max(d.intValue("midlift", 100), 0), 100) / 100.0),
@@ -140,7 +141,7 @@ public:
             const int r = static_cast<int>(std::lround(y * toRow));
             for (int x = 0; x < rgb.cols; x += step, ++n) {
                 const double l = luma(p + 3 * x);
-                clipped += std::max({p[3 * x], p[3 * x + 1], p[3 * x + 2]}) >= 250;
+                clipped += (p[3 * x] >= 250) + (p[3 * x + 1] >= 250) + (p[3 * x + 2] >= 250) >= 2;
                 ++histogram[std::min(255, static_cast<int>(std::lround(255.0 * l)))];
                 const int q = static_cast<int>(std::lround(x * toColumn));
                 cellSum[r][q] += l;

@@ -1445,10 +1445,11 @@ double dynamicPowerOf(ILMVAIEngine* m, const cv::Mat& picture) {
 const std::string kMate = "/usr/share/backgrounds/mate/nature/";
 const std::string kOpencv = "/usr/share/doc/opencv-doc/examples/data/";
 
-// A photograph darkened by a gamma of 1.8 (its highlights still near the top, its mid-tones
-// low) gets its mid-tones back near where they were.
-TEST_F(Engine, DynamicTablesUndoAGammaDarkening) {
-    ModelPtr m = shipped("dynamic.pnn");
+// With the mid-tone target set, a photograph darkened by a gamma of 1.8 (its highlights still
+// near the top, its mid-tones low) gets its mid-tones back near where they were.
+TEST_F(Engine, DynamicTablesWithAMidToneTargetUndoAGammaDarkening) {
+    ModelPtr m = fromText("LMVAIMODEL 1\nmodel dynamic\nmidtone 450\n");
+    ASSERT_NE(m, nullptr);
     for (const std::string& path : {kOpencv + "butterfly.jpg", kOpencv + "graf1.png",
                                     kOpencv + "home.jpg", kMate + "LadyBird.jpg"}) {
         SCOPED_TRACE(path);
@@ -1460,18 +1461,27 @@ TEST_F(Engine, DynamicTablesUndoAGammaDarkening) {
     }
 }
 
-// An overexposed copy (encoded values x 1.5) whose highlights are blown is taken down, never
-// lifted, though its mid-tones sit below mid-grey.
+// An overexposed copy (encoded values x 1.5) whose highlights are blown white is taken down,
+// never lifted, though its mid-tones sit below mid-grey; a strong cast that clips one channel
+// is no overexposure.
 TEST_F(Engine, DynamicTablesTakeDownAnOverexposedPhotograph) {
     ModelPtr m = shipped("dynamic.pnn");
     for (const std::string& path :
          {std::string("/usr/share/wallpapers/EveningGlow/contents/images/1280x800.jpg"),
-          kOpencv + "messi5.jpg", kOpencv + "leuvenA.jpg"}) {
+          kMate + "Storm.jpg", kOpencv + "leuvenA.jpg"}) {
         SCOPED_TRACE(path);
         const cv::Mat photo = modelInput(path);
         ASSERT_FALSE(photo.empty()) << "opencv-doc, plasma-workspace-wallpapers";
         EXPECT_GT(dynamicPowerOf(m.get(), remapped(photo, 1, 1.5)), 1.01);
     }
+    const cv::Mat photo = modelInput(kOpencv + "home.jpg");
+    ASSERT_FALSE(photo.empty());
+    cv::Mat warm = photo.clone();
+    warm.forEach<cv::Vec3b>([](cv::Vec3b& p, const int*) {
+        p[0] = cv::saturate_cast<uint8_t>(1.25 * p[0]);
+        p[2] = cv::saturate_cast<uint8_t>(0.8 * p[2]);
+    });
+    EXPECT_NEAR(dynamicPowerOf(m.get(), warm), 1.0, 1e-3);
 }
 
 // A night street, lamps over mid-tones far below mid-grey, stays dark.
