@@ -95,7 +95,14 @@ void writeRecord(int32_t* out, double gamma) {
 // median luma's place between the 1st and the 99th percentile is left as it is inside the usual
 // band [`low`, `high`] (per mille) and moved toward the band from outside it, by `lift` percent
 // of the distance below and `darken` percent above, but never below the luma `floor` (per
-// mille) when it darkens. A picture that is only dim or only flat (its mid-tones in the usual
+// mille) when it darkens. Where the highlights reach `midwhite` over a median below `midtone`
+// (and at least `middark`, fading in over 0.05), the median is also lifted onto `midtone`: a
+// picture darkened by a tone curve keeps its highlights while its mid-tones sink. Under
+// `night`, lamps over dark mid-tones, nothing is lifted. A picture with `blown` per mille of its
+// pixels clipped in two channels or three (a cast clips one) and its median at `blownmedian` or
+// more is never lifted and comes
+// down by `blowndarken` percent of its median, below the floor too, since the stages after the
+// model brighten it. A picture that is only dim or only flat (its mid-tones in the usual
 // place of a narrow range) is left to the levels stretch; the curve keeps black and white. The
 // local cells (the grid nodes' neighbourhoods) each bend that curve so that the region's mean
 // moves halfway toward the toned median, and the fusion weight (`local` percent) says how much
@@ -109,14 +116,22 @@ public:
           m_lift(std::min(std::max(d.intValue("lift", 100), 0), 100) / 100.0),
           m_darken(std::min(std::max(d.intValue("darken", 100), 0), 100) / 100.0),
           m_local(std::min(std::max(d.intValue("local", 10), 0), 100) / 100.0),
-          m_floor(std::min(std::max(d.intValue("floor", 520), 0), 999) / 1000.0) {}
+          m_floor(std::min(std::max(d.intValue("floor", 520), 0), 999) / 1000.0),
+          m_midTone(std::min(std::max(d.intValue("midtone", 0), 0), 999) / 1000.0),
+          m_midWhite(std::min(std::max(d.intValue("midwhite", 600), 0), 999) / 1000.0),
+          m_midDark(std::min(std::max(d.intValue("middark", 160), 0), 999) / 1000.0),
+          m_midLift(std::min(std::max(d.intValue("midlift", 100), 0), 100) / 100.0),
+          m_blown(std::min(std::max(d.intValue("blown", 50), 0), 1000) / 1000.0),
+          m_blownDarken(std::min(std::max(d.intValue("blowndarken", 6), 0), 100) / 100.0),
+          m_blownMedian(std::min(std::max(d.intValue("blownmedian", 400), 0), 999) / 1000.0),
+          m_night(std::min(std::max(d.intValue("night", 90), 0), 999) / 1000.0) {}
 
     void analyse(const cv::Mat& rgb, void* const* out, LMVAIResult* result) override {
         if (!out[0] || !out[1] || !out[2]) return;
         // Luma percentiles of a subsample of at most about 64k pixels.
         const int step = std::max(1, static_cast<int>(std::sqrt(rgb.total() / 65536.0)));
         int histogram[256] = {};
-        int n = 0;
+        int n = 0, clipped = 0;
         double cellSum[16][16] = {};
         int cellCount[16][16] = {};
         const double toRow = 15.0 / std::max(1, rgb.rows - 1),
@@ -126,6 +141,7 @@ public:
             const int r = static_cast<int>(std::lround(y * toRow));
             for (int x = 0; x < rgb.cols; x += step, ++n) {
                 const double l = luma(p + 3 * x);
+                clipped += (p[3 * x] >= 250) + (p[3 * x + 1] >= 250) + (p[3 * x + 2] >= 250) >= 2;
                 ++histogram[std::min(255, static_cast<int>(std::lround(255.0 * l)))];
                 const int q = static_cast<int>(std::lround(x * toColumn));
                 cellSum[r][q] += l;
@@ -147,9 +163,27 @@ public:
             if (place < m_low) wanted = place + m_lift * (m_low - place);
             if (place > m_high) wanted = place - m_darken * (place - m_high);
             target = dark + wanted * (bright - dark);
+            const double blown = static_cast<double>(clipped) / std::max(n, 1);
+            const bool blownBright = m_blown > 0 && blown >= m_blown && median >= m_blownMedian;
+            if (blownBright) {
+                // Blown highlights: an exposure taken too far up is never lifted.
+                target = std::min(target, median);
+            } else if (bright >= m_midWhite && median < m_night) {
+                // Lamps or a lit window over mid-tones far below: a night scene stays dark.
+                target = std::min(target, median);
+            } else if (m_midTone > 0 && bright >= m_midWhite && median < m_midTone &&
+                       median >= m_midDark) {
+                // Highlights that reach the top over mid-tones held low are what a darkening
+                // tone curve leaves; a night scene's mid-tones sit below `middark`.
+                const double fade = std::min(1.0, (median - m_midDark) / 0.05);
+                target = std::max(target, median + fade * m_midLift * (m_midTone - median));
+            }
             // Darkening stops at about mid-grey: a dark picture whose mid-tones sit high in a
             // narrow range (a dusk, an exposure taken down on purpose) keeps its lightness.
             if (target < median) target = std::max(target, std::min(median, m_floor));
+            // Blown highlights over bright mid-tones: taken a little down whatever the floor, so
+            // that the stages after it do not end brighter than the picture came in.
+            if (blownBright) target = std::min(target, median * (1 - m_blownDarken));
             gamma = std::min(std::max(std::log(target) / std::log(median), 0.45), 2.2);
         }
         writeRecord(static_cast<int32_t*>(out[0]), gamma);
@@ -172,6 +206,8 @@ public:
 
 private:
     double m_low, m_high, m_lift, m_darken, m_local, m_floor;
+    double m_midTone, m_midWhite, m_midDark, m_midLift, m_blown, m_blownDarken, m_blownMedian;
+    double m_night;
 };
 
 // ---------------------------------------------------------------- colour

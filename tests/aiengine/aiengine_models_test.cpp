@@ -1389,6 +1389,108 @@ TEST_F(Engine, DynamicTablesLiftDarkAndDarkenBrightImagesAndLeaveMidTonesAlone) 
     EXPECT_FALSE(r.valid);
 }
 
+// The global curve's power: its knot at the middle holds the gain 0.5^power / 0.5.
+double dynamicPower(const std::vector<int32_t>& global) {
+    const double gain = global[kDynamicFrom[6 * 4]] / 65025.0;
+    return 1 + std::log(gain) / std::log(0.5);
+}
+
+double medianLuma(const cv::Mat& rgb) {
+    int histogram[256] = {};
+    for (int y = 0; y < rgb.rows; ++y)
+        for (int x = 0; x < rgb.cols; ++x) {
+            const cv::Vec3b p = rgb.at<cv::Vec3b>(y, x);
+            ++histogram[std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])];
+        }
+    int seen = 0, v = 0;
+    while (v < 255 && (seen += histogram[v]) < static_cast<int>(rgb.total() / 2)) ++v;
+    return (v + 0.5) / 256.0;
+}
+
+// A photograph as the library hands it to the model: 256 pixels on its longer side.
+cv::Mat modelInput(const std::string& path) {
+    const cv::Mat bgr = cv::imread(path);
+    if (bgr.empty()) return bgr;
+    cv::Mat rgb, scaled;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const double k = 256.0 / std::max(rgb.cols, rgb.rows);
+    cv::resize(rgb, scaled, cv::Size(), k, k, cv::INTER_AREA);
+    return scaled;
+}
+
+// Each encoded value through v -> v^power, or multiplied and clipped.
+cv::Mat remapped(const cv::Mat& rgb, double power, double factor = 1) {
+    cv::Mat lut(1, 256, CV_8U);
+    for (int v = 0; v < 256; ++v)
+        lut.at<uint8_t>(v) = cv::saturate_cast<uint8_t>(factor * 255 * std::pow(v / 255.0, power));
+    cv::Mat out;
+    cv::LUT(rgb, lut, out);
+    return out;
+}
+
+// The shipped dynamic-range model's global power on a picture.
+double dynamicPowerOf(ILMVAIEngine* m, const cv::Mat& picture) {
+    std::vector<int32_t> global(54), local(16 * 16 * 54), fusion(256);
+    LMVAIResult r{};
+    m->run(&r, picture.data, picture.cols, picture.rows, static_cast<int32_t>(picture.step[0]), 0,
+           0, 0, global.data(), local.data(), fusion.data());
+    EXPECT_TRUE(r.valid);
+    return dynamicPower(global);
+}
+
+const std::string kMate = "/usr/share/backgrounds/mate/nature/";
+const std::string kOpencv = "/usr/share/doc/opencv-doc/examples/data/";
+
+// With the mid-tone target set, a photograph darkened by a gamma of 1.8 (its highlights still
+// near the top, its mid-tones low) gets its mid-tones back near where they were.
+TEST_F(Engine, DynamicTablesWithAMidToneTargetUndoAGammaDarkening) {
+    ModelPtr m = fromText("LMVAIMODEL 1\nmodel dynamic\nmidtone 450\n");
+    ASSERT_NE(m, nullptr);
+    for (const std::string& path : {kOpencv + "butterfly.jpg", kOpencv + "graf1.png",
+                                    kOpencv + "home.jpg", kMate + "LadyBird.jpg"}) {
+        SCOPED_TRACE(path);
+        const cv::Mat photo = modelInput(path);
+        ASSERT_FALSE(photo.empty()) << "opencv-doc, mate-backgrounds: tools/setup.sh";
+        const cv::Mat dark = remapped(photo, 1.8);
+        const double toned = std::pow(medianLuma(dark), dynamicPowerOf(m.get(), dark));
+        EXPECT_NEAR(toned, medianLuma(photo), 0.07) << "damaged median " << medianLuma(dark);
+    }
+}
+
+// An overexposed copy (encoded values x 1.5) whose highlights are blown white is taken down,
+// never lifted, though its mid-tones sit below mid-grey; a strong cast that clips one channel
+// is no overexposure.
+TEST_F(Engine, DynamicTablesTakeDownAnOverexposedPhotograph) {
+    ModelPtr m = shipped("dynamic.pnn");
+    for (const std::string& path :
+         {std::string("/usr/share/wallpapers/EveningGlow/contents/images/1280x800.jpg"),
+          kMate + "Storm.jpg", kOpencv + "leuvenA.jpg"}) {
+        SCOPED_TRACE(path);
+        const cv::Mat photo = modelInput(path);
+        ASSERT_FALSE(photo.empty()) << "opencv-doc, plasma-workspace-wallpapers";
+        EXPECT_GT(dynamicPowerOf(m.get(), remapped(photo, 1, 1.5)), 1.01);
+    }
+    const cv::Mat photo = modelInput(kOpencv + "home.jpg");
+    ASSERT_FALSE(photo.empty());
+    cv::Mat warm = photo.clone();
+    warm.forEach<cv::Vec3b>([](cv::Vec3b& p, const int*) {
+        p[0] = cv::saturate_cast<uint8_t>(1.25 * p[0]);
+        p[2] = cv::saturate_cast<uint8_t>(0.8 * p[2]);
+    });
+    EXPECT_NEAR(dynamicPowerOf(m.get(), warm), 1.0, 1e-3);
+}
+
+// A night street, lamps over mid-tones far below mid-grey, stays dark.
+TEST_F(Engine, DynamicTablesKeepANightStreetDark) {
+    ModelPtr m = shipped("dynamic.pnn");
+    cv::Mat street = textured(256, 192, 16, 6);
+    for (int x = 10; x + 8 <= 256; x += 24)
+        street(cv::Rect(x, 40, 8, 8)).setTo(cv::Scalar(250, 190, 90));
+    const double median = medianLuma(street);
+    EXPECT_LT(std::pow(median, dynamicPowerOf(m.get(), street)), 0.15)
+        << "night street's median " << median;
+}
+
 TEST_F(Engine, SkinSegmentationLabelsSkin) {
     ModelPtr m = shipped("skinsegm.pnn");
     cv::Mat img = flat(256, 256, cv::Scalar(70, 110, 200));
