@@ -374,16 +374,19 @@ void MainWindow::connectPresets() {
 
 // The usage analytics session.
 void MainWindow::startAnalytics() {
-    QDir().mkpath(Environment::appTrackLocation());
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    d->analyticsConfig =
-        new TLConfig(std::string(), Environment::appTrackLocation().toStdString(), "Lumora Kestrum",
-                     QCoreApplication::applicationVersion().toStdString(), "v5");
-    d->analyticsApp = new TLApp(
-        (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/metrics.db")
-            .toStdString());
-    // One thread, so that the calls run in order.
+    const QString reports = Environment::appTrackLocation();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    d->analyticsConfig = new TLConfig(std::string(), reports.toStdString(), "Lumora Kestrum",
+                                      QCoreApplication::applicationVersion().toStdString(), "v5");
+    // One thread, so that the calls run in order; the first opens the store (a database commit
+    // or two) there rather than on the GUI thread.
     d->analyticsThread.setMaxThreadCount(1);
+    d->analyticsStarted = true;
+    d->analyticsThread.start([p = d.get(), reports, data] {
+        QDir().mkpath(reports);
+        QDir().mkpath(data);
+        p->analyticsApp = std::make_unique<TLApp>((data + "/metrics.db").toStdString());
+    });
     d->trackAnalytics([](TLApp* app) { app->Start(); });
 }
 
@@ -541,7 +544,7 @@ MainWindow::~MainWindow() {
     delete d->mainOperation;
     d->mainOperation = nullptr;
     d->globalOpsManager->deleteLater();
-    if (d->analyticsApp) {
+    if (d->analyticsStarted) {
         TLConfig* config = d->analyticsConfig;
         d->trackAnalytics([config](TLApp* app) {
             app->Stop();
@@ -564,7 +567,9 @@ MainWindow::~MainWindow() {
     d->presetSynchronizer = nullptr;
     if (d->homeScreenItem && !d->homeScreenItem->scene()) delete d->homeScreenItem;
     delete d->presetManager;
-    delete d->analyticsApp;
+    d->analyticsStarted = false;
+    d->analyticsThread.waitForDone();
+    d->analyticsApp.reset();
     delete d->analyticsConfig;
     delete d->options;
 }
