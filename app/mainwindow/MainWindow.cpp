@@ -46,6 +46,7 @@
 #include "QuickCorrectWidget.h"
 #include "RecentFiles.h"
 #include "Startup.h"
+#include "StoredSetting.h"
 #include "ToolPresetWidget.h"
 #include "UnreadableFilesReport.h"
 #include "UnsavedChanges.h"
@@ -720,7 +721,7 @@ void MainWindow::connectViewButtons() {
                 QTimer::singleShot(0, d->ui->pageGridView, [this, currentZoomMode] {
                     d->ui->pageGridView->setZoomMode(currentZoomMode());
                 });
-                QSettings().setValue(QStringLiteral("ViewMode"), 0);
+                storeSetting(QStringLiteral("ViewMode"), 0);
             });
     connect(d->ui->doubleViewButton, &QPushButton::clicked, d->ui->doubleViewButton,
             [this, currentZoomMode] {
@@ -729,7 +730,7 @@ void MainWindow::connectViewButtons() {
                 d->ui->zoomLockButton->setEnabled(false);
                 d->ui->toggleQuickCorrectButton->setEnabled(false);
                 d->ui->pageGridView->setZoomMode(currentZoomMode());
-                QSettings().setValue(QStringLiteral("ViewMode"), 1);
+                storeSetting(QStringLiteral("ViewMode"), 1);
             });
     connect(d->ui->nUpViewButton, &QPushButton::clicked, d->ui->nUpViewButton,
             [this, currentZoomMode] {
@@ -740,7 +741,7 @@ void MainWindow::connectViewButtons() {
                 d->ui->toggleQuickCorrectButton->setChecked(
                     QSettings().value(QStringLiteral("ShowAllQuickCorrect"), false).toBool());
                 d->ui->pageGridView->setZoomMode(currentZoomMode());
-                QSettings().setValue(QStringLiteral("ViewMode"), 2);
+                storeSetting(QStringLiteral("ViewMode"), 2);
             });
     connect(d->ui->viewResetButton, &QPushButton::clicked, d->ui->viewResetButton, [this] {
         d->ui->singleViewButton->setChecked(true);
@@ -750,7 +751,7 @@ void MainWindow::connectViewButtons() {
         d->ui->toggleQuickCorrectButton->setEnabled(false);
         QTimer::singleShot(100, d->ui->pageGridView,
                            [this] { firstArea()->centerPreviewSlider(); });
-        QSettings().setValue(QStringLiteral("ViewMode"), 0);
+        storeSetting(QStringLiteral("ViewMode"), 0);
     });
 
     connect(this, &MainWindow::pageSizeChanged, d->openFileManager, &OpenFileManager::setPageSize);
