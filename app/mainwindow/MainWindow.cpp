@@ -62,6 +62,7 @@ static void initMainWindowResources() {
 namespace {
 
 const char* const kVersion = "5.1.0.3237";
+const int kJobProgressAheadMs = 1000;
 
 }  // namespace
 
@@ -457,6 +458,9 @@ void MainWindow::connectSaveRoad() {
             &MainWindow::saveFiles);
     connect(this, &MainWindow::cancelActivated, this, &MainWindow::slotCancelActivated);
     setAcceptDrops(true);
+    // Save All's progress dialog is made once the window has shown and the start has settled.
+    if (d->options->jobMode)
+        QTimer::singleShot(kJobProgressAheadMs, d->saving, &ImageSaving::prepareJobProgressDialog);
     configureLmvControls();
     WhatsNewDialog::launch(this, false);
 }
