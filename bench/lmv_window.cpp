@@ -205,6 +205,9 @@ private:
         }
         QList<SingleImageArea*> areas = areasShowing();
         if (areas.isEmpty()) {
+            // A photograph no longer open gets no area: the window is not searched on each
+            // paint for one (a job's saves close its photographs while the spinner paints).
+            if (!m_window->openFileManager()->images().contains(m_image)) return;
             hook();
             areas = areasShowing();
         }
