@@ -85,9 +85,6 @@ MainWindow::MainWindow(QLMVPlatform*, QLMVParams*, MainWindowOptions* options, Q
     d->fileOpening = new FileOpening(this, d->openFileManager);
     connectFileOpening();
 
-    // Before the form: set on a window with children, the flags re-parent it and restyle every
-    // widget under it.
-    setWindowFlags(Qt::Window);
     d->ui->setupUi(this);
     connectCommands();
 
@@ -219,6 +216,7 @@ void MainWindow::applyOptions() {
     d->ui->closeAndSaveButton->hide();
     d->ui->progressLabel->setText(QString());
 
+    setWindowFlags(Qt::Window);
     setWindowIcon(QIcon(QStringLiteral(":/images/kestrum-icon.png")));
     setWindowTitle(QStringLiteral("Lumora Kestrum v5 - Retouching 2 Beta"));
 
