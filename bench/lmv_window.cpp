@@ -120,6 +120,20 @@ double cpuMs(int who = RUSAGE_SELF) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
+// CPU ms (user and system) of the calling thread since it started.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// The machine's load average over the last minute.
+double loadAverage() {
+    double load[1] = {-1};
+    getloadavg(load, 1);
+    return load[0];
+}
+
 void result(const char* key, double value) {
     std::printf("result %s %.1f\n", key, value);
     std::fflush(stdout);
@@ -145,6 +159,8 @@ public:
     void setDualView(bool on) { m_dual = on; }
     qint64 pictureMs() const { return m_picture; }
     qint64 correctedMs() const { return m_corrected; }
+    // The GUI thread's CPU ms from the process's start to the corrected preview on screen.
+    double correctedCpuMs() const { return m_correctedCpu; }
     bool corrected() const { return m_corrected >= 0; }
     bool sawBlank() const { return m_blank; }
     void hook() {
@@ -189,6 +205,9 @@ private:
         }
         QList<SingleImageArea*> areas = areasShowing();
         if (areas.isEmpty()) {
+            // A photograph no longer open gets no area: the window is not searched on each
+            // paint for one (a job's saves close its photographs while the spinner paints).
+            if (!m_window->openFileManager()->images().contains(m_image)) return;
             hook();
             areas = areasShowing();
         }
@@ -214,6 +233,7 @@ private:
         }
         if (picture && corrected && m_corrected < 0) {
             m_corrected = m_clock.elapsed();
+            m_correctedCpu = threadCpuMs();
             StageTimes::mark("corrected-on-screen");
         }
     }
@@ -224,6 +244,7 @@ private:
     bool m_dual = false;
     QElapsedTimer m_clock;
     qint64 m_picture = -1, m_corrected = -1;
+    double m_correctedCpu = -1;
     bool m_blank = false;
     QSet<QObject*> m_hooked;  // the SingleImageAreas watched
     QElapsedTimer m_hookedAt;
@@ -366,6 +387,7 @@ public:
     void show() {
         LMVMainWindow::show();
         m_shownAt = processClock().elapsed();
+        m_shownCpuMs = threadCpuMs();
         m_stalls.start();
         StageTimes::mark("window-shown");
         m_probe = std::make_unique<ScreenProbe>(this);
@@ -448,6 +470,7 @@ private:
         const QList<SharedLmvImage> open = openFileManager()->images();
         result("start_ms", m_shownAt);
         result("launch_window_ms", premainMs() + m_shownAt);
+        result("launch_window_cpu_ms", m_shownCpuMs);
         if (open.isEmpty()) {
             settle(this, 1500);
             result("rss_fresh_mb", residentMB());
@@ -461,6 +484,7 @@ private:
         result("first_picture_ms", m_probe->pictureMs());
         result("first_corrected_ms", m_probe->correctedMs());
         result("launch_corrected_ms", premainMs() + m_shownAt + m_probe->correctedMs());
+        result("launch_corrected_cpu_ms", m_probe->correctedCpuMs());
         result("first_blank", m_probe->sawBlank());
         printStages("first");
         // For a profiler: the first corrected preview alone.
@@ -713,6 +737,7 @@ private:
     }
 
     qint64 m_shownAt = 0;
+    double m_shownCpuMs = 0;  // the GUI thread's CPU from the process's start
     int m_pagesLoaded = 0;
     StallWatch m_stalls;
     std::unique_ptr<ScreenProbe> m_probe;
@@ -1009,15 +1034,20 @@ int runDriver(int argc, char** argv) {
     }
     std::printf(
         "\nlaunch: ms from the program's start (its exec) to the window showing and to the "
-        "first corrected preview on screen (fresh: no photograph given):\n%-6s %5s %7s %9s\n",
-        "MP", "open", "window", "corrected");
-    std::printf("%-6s %5d %7s %9s\n", "fresh", 0, qPrintable(value(fresh, "launch_window_ms")),
-                "-");
+        "first corrected preview on screen (fresh: no photograph given), each with the GUI "
+        "thread's CPU ms until then, and the load average:\n%-6s %5s %7s %5s %9s %5s %6s\n",
+        "MP", "open", "window", "cpu", "corrected", "cpu", "load");
+    const QString load = QString::number(loadAverage(), 'f', 1);
+    std::printf("%-6s %5d %7s %5s %9s %5s %6s\n", "fresh", 0,
+                qPrintable(value(fresh, "launch_window_ms")),
+                qPrintable(value(fresh, "launch_window_cpu_ms")), "-", "-", qPrintable(load));
     for (const Case& c : cases)
         if (c.values.contains(QStringLiteral("launch_window_ms")))
-            std::printf("%-6d %5d %7s %9s\n", c.megapixels, c.count,
+            std::printf("%-6d %5d %7s %5s %9s %5s %6s\n", c.megapixels, c.count,
                         qPrintable(value(c, "launch_window_ms")),
-                        qPrintable(value(c, "launch_corrected_ms")));
+                        qPrintable(value(c, "launch_window_cpu_ms")),
+                        qPrintable(value(c, "launch_corrected_ms")),
+                        qPrintable(value(c, "launch_corrected_cpu_ms")), qPrintable(load));
     std::printf(
         "\npict/corr: ms from the window showing to the uncorrected / corrected preview on "
         "screen; switch/cold: ms to the corrected preview after switching to a preloaded / "

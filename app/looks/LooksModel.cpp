@@ -9,6 +9,7 @@
 #include "ParamFunctions.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "StoredSetting.h"
 
 using lookroles::groupAt;
 using lookroles::kObjectRole;
@@ -69,8 +70,7 @@ void LooksModel::insertGroup(LookGroup* group, int row) {
     const QPersistentModelIndex index(item->index());
     m_groupConnections << connect(
         group, &ExpandableGroup::statusChanged, this, [this, group, index](bool open) {
-            if (open)
-                QSettings().setValue(QStringLiteral("expandedLookGroup"), group->name(QString()));
+            if (open) storeSetting(QStringLiteral("expandedLookGroup"), group->name(QString()));
             groupStatusChanged(index, open);
         });
     m_groupConnections << connect(group, &LookGroup::lookAdded, this, &LooksModel::addLook);

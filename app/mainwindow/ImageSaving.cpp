@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <memory>
 
 #include "ImageLoader.h"
@@ -324,8 +325,15 @@ void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& as
     JobSaveFilesTask* raw = task.data();
     connect(raw, &SaveFilesTask::saveStarted, this, [this, raw](int filesCount) {
         delete m_jobSaveProgressDialog;
-        m_jobSaveProgressDialog =
-            progressDialog(windowTr("Saving images..."), filesCount, m_window, windowTr("Cancel"));
+        if (m_preparedJobProgressDialog) {
+            m_jobSaveProgressDialog = m_preparedJobProgressDialog;
+            m_preparedJobProgressDialog = nullptr;
+            m_jobSaveProgressDialog->setMaximum(filesCount);
+            m_jobSaveProgressDialog->setValue(0);
+        } else {
+            m_jobSaveProgressDialog = progressDialog(windowTr("Saving images..."), filesCount,
+                                                     m_window, windowTr("Cancel"));
+        }
         connect(m_jobSaveProgressDialog, &QProgressDialog::canceled, raw, &SaveFilesTask::stop);
         m_jobSaveProgressDialog->show();
     });
@@ -345,11 +353,24 @@ void ImageSaving::saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& as
                 const QSharedPointer<JobSaveFilesTask> self =
                     raw->sharedFromThis().staticCast<JobSaveFilesTask>();
                 if (m_jobSaveProgressDialog) m_jobSaveProgressDialog->hide();
+                QTimer::singleShot(0, this, &ImageSaving::prepareJobProgressDialog);
                 m_files->removeImages(savedImages);
                 finishJobSave(self, savedImages, job, true);
                 reportFailedSaves(failedCount, *failures);
             });
     task->start();
+}
+
+void ImageSaving::prepareJobProgressDialog() {
+    if (m_preparedJobProgressDialog) return;
+    QProgressDialog* dialog =
+        progressDialog(windowTr("Saving images..."), 1, m_window, windowTr("Cancel"));
+    // Not shown by its own timer until a save takes it.
+    dialog->reset();
+    dialog->ensurePolished();
+    dialog->adjustSize();
+    dialog->winId();
+    m_preparedJobProgressDialog = dialog;
 }
 
 void ImageSaving::reportFailedSaves(int failedCount, const QStringList& failures) {

@@ -55,6 +55,9 @@ public:
     void saveImages(const QList<SharedLmvImage>& images, const JobConfiguration& job);
     void saveAndCloseImagesWithProgress(const QList<SharedLmvImage>& images,
                                         const JobConfiguration& job);
+    // Makes the progress dialog of the next job save ahead, hidden: its first show would style
+    // and lay it out and make its window on the GUI thread as Save All starts.
+    void prepareJobProgressDialog();
     // True, after telling the user why, when the job cannot be saved as configured.
     bool refuseUnsavableJob(const JobConfiguration& job);
     // The files of background job saves still to write.
@@ -115,6 +118,7 @@ private:
     // The job saves.
     QList<QSharedPointer<JobSaveFilesTask>> m_saveTasks;
     QProgressDialog* m_jobSaveProgressDialog = nullptr;
+    QProgressDialog* m_preparedJobProgressDialog = nullptr;  // the next job save's, hidden
     QProgressDialog* m_pendingSavesDialog = nullptr;
     QAtomicInt m_pendingSaves;
 };

@@ -46,6 +46,7 @@
 #include "QuickCorrectWidget.h"
 #include "RecentFiles.h"
 #include "Startup.h"
+#include "StoredSetting.h"
 #include "ToolPresetWidget.h"
 #include "UnreadableFilesReport.h"
 #include "UnsavedChanges.h"
@@ -61,6 +62,7 @@ static void initMainWindowResources() {
 namespace {
 
 const char* const kVersion = "5.1.0.3237";
+const int kJobProgressAheadMs = 1000;
 
 }  // namespace
 
@@ -374,16 +376,19 @@ void MainWindow::connectPresets() {
 
 // The usage analytics session.
 void MainWindow::startAnalytics() {
-    QDir().mkpath(Environment::appTrackLocation());
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    d->analyticsConfig =
-        new TLConfig(std::string(), Environment::appTrackLocation().toStdString(), "Lumora Kestrum",
-                     QCoreApplication::applicationVersion().toStdString(), "v5");
-    d->analyticsApp = new TLApp(
-        (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/metrics.db")
-            .toStdString());
-    // One thread, so that the calls run in order.
+    const QString reports = Environment::appTrackLocation();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    d->analyticsConfig = new TLConfig(std::string(), reports.toStdString(), "Lumora Kestrum",
+                                      QCoreApplication::applicationVersion().toStdString(), "v5");
+    // One thread, so that the calls run in order; the first opens the store (a database commit
+    // or two) there rather than on the GUI thread.
     d->analyticsThread.setMaxThreadCount(1);
+    d->analyticsStarted = true;
+    d->analyticsThread.start([p = d.get(), reports, data] {
+        QDir().mkpath(reports);
+        QDir().mkpath(data);
+        p->analyticsApp = std::make_unique<TLApp>((data + "/metrics.db").toStdString());
+    });
     d->trackAnalytics([](TLApp* app) { app->Start(); });
 }
 
@@ -453,6 +458,9 @@ void MainWindow::connectSaveRoad() {
             &MainWindow::saveFiles);
     connect(this, &MainWindow::cancelActivated, this, &MainWindow::slotCancelActivated);
     setAcceptDrops(true);
+    // Save All's progress dialog is made once the window has shown and the start has settled.
+    if (d->options->jobMode)
+        QTimer::singleShot(kJobProgressAheadMs, d->saving, &ImageSaving::prepareJobProgressDialog);
     configureLmvControls();
     WhatsNewDialog::launch(this, false);
 }
@@ -541,7 +549,7 @@ MainWindow::~MainWindow() {
     delete d->mainOperation;
     d->mainOperation = nullptr;
     d->globalOpsManager->deleteLater();
-    if (d->analyticsApp) {
+    if (d->analyticsStarted) {
         TLConfig* config = d->analyticsConfig;
         d->trackAnalytics([config](TLApp* app) {
             app->Stop();
@@ -564,7 +572,9 @@ MainWindow::~MainWindow() {
     d->presetSynchronizer = nullptr;
     if (d->homeScreenItem && !d->homeScreenItem->scene()) delete d->homeScreenItem;
     delete d->presetManager;
-    delete d->analyticsApp;
+    d->analyticsStarted = false;
+    d->analyticsThread.waitForDone();
+    d->analyticsApp.reset();
     delete d->analyticsConfig;
     delete d->options;
 }
@@ -715,7 +725,7 @@ void MainWindow::connectViewButtons() {
                 QTimer::singleShot(0, d->ui->pageGridView, [this, currentZoomMode] {
                     d->ui->pageGridView->setZoomMode(currentZoomMode());
                 });
-                QSettings().setValue(QStringLiteral("ViewMode"), 0);
+                storeSetting(QStringLiteral("ViewMode"), 0);
             });
     connect(d->ui->doubleViewButton, &QPushButton::clicked, d->ui->doubleViewButton,
             [this, currentZoomMode] {
@@ -724,7 +734,7 @@ void MainWindow::connectViewButtons() {
                 d->ui->zoomLockButton->setEnabled(false);
                 d->ui->toggleQuickCorrectButton->setEnabled(false);
                 d->ui->pageGridView->setZoomMode(currentZoomMode());
-                QSettings().setValue(QStringLiteral("ViewMode"), 1);
+                storeSetting(QStringLiteral("ViewMode"), 1);
             });
     connect(d->ui->nUpViewButton, &QPushButton::clicked, d->ui->nUpViewButton,
             [this, currentZoomMode] {
@@ -735,7 +745,7 @@ void MainWindow::connectViewButtons() {
                 d->ui->toggleQuickCorrectButton->setChecked(
                     QSettings().value(QStringLiteral("ShowAllQuickCorrect"), false).toBool());
                 d->ui->pageGridView->setZoomMode(currentZoomMode());
-                QSettings().setValue(QStringLiteral("ViewMode"), 2);
+                storeSetting(QStringLiteral("ViewMode"), 2);
             });
     connect(d->ui->viewResetButton, &QPushButton::clicked, d->ui->viewResetButton, [this] {
         d->ui->singleViewButton->setChecked(true);
@@ -745,7 +755,7 @@ void MainWindow::connectViewButtons() {
         d->ui->toggleQuickCorrectButton->setEnabled(false);
         QTimer::singleShot(100, d->ui->pageGridView,
                            [this] { firstArea()->centerPreviewSlider(); });
-        QSettings().setValue(QStringLiteral("ViewMode"), 0);
+        storeSetting(QStringLiteral("ViewMode"), 0);
     });
 
     connect(this, &MainWindow::pageSizeChanged, d->openFileManager, &OpenFileManager::setPageSize);

@@ -565,7 +565,8 @@ void MainWindow::setupRightBar() {
             fixedWidth(area,
                        330 + (maximum > 0 ? area->verticalScrollBar()->sizeHint().width() : 0));
         });
-    right_toolbar = named(new QGroupBox(), "right_toolbar");
+    // Made in its place: moved there once filled, the bar and all its panels would be restyled.
+    right_toolbar = named(new QGroupBox(rightBarScrollArea->viewport()), "right_toolbar");
     right_toolbar->setEnabled(true);
     right_toolbar->setSizePolicy(policy(QSizePolicy::Preferred, QSizePolicy::Expanding));
     right_toolbar->setMinimumWidth(0);

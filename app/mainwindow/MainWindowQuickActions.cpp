@@ -21,6 +21,7 @@
 #include "SelectiveColorWidget.h"
 #include "SingleImageArea.h"
 #include "Startup.h"
+#include "StoredSetting.h"
 #include "apptrack.h"
 
 QList<SingleImageArea*> MainWindow::eyedropperAreas() const {
@@ -133,7 +134,7 @@ void MainWindow::quickCorrect(QuickCorrectAction action, Qt::MouseButton button,
 }
 
 void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked) {
-    QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
+    storeSetting(QStringLiteral("ShowAllQuickCorrect"), checked);
     updateQuickCorrectButtonVisibility();
 }
 

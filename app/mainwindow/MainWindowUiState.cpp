@@ -22,6 +22,7 @@
 #include "QuickCorrectWidget.h"
 #include "SmartEditingWidget.h"
 #include "Startup.h"
+#include "StoredSetting.h"
 #include "StrengthWidget.h"
 #include "WaitingSpinnerWidget.h"
 
@@ -194,7 +195,7 @@ void MainWindow::positionFloatingStrengthWidget() {
 }
 
 void MainWindow::on_modeButtonSimple_clicked() {
-    QSettings().setValue(QStringLiteral("SimpleMode"), true);
+    storeSetting(QStringLiteral("SimpleMode"), true);
     // The crop panel goes with simple mode; crop mode ends as when the user closes the tool.
     if (d->ui->cropWidgetV2) {
         d->ui->cropWidgetV2->closeCropTool();

@@ -133,13 +133,17 @@ struct MainWindowPrivate {
 
     // Usage analytics. The session's store writes to disk (a database commit each event): it is
     // used on a thread of its own, one call after the other in the order they were made.
+    // The first call there opens the store's database, so the calls made before it wait on it
+    // there, not on the GUI thread.
     TLConfig* analyticsConfig = nullptr;
-    TLApp* analyticsApp = nullptr;
+    std::unique_ptr<TLApp> analyticsApp;  // used on the analytics thread only
+    bool analyticsStarted = false;
     QThreadPool analyticsThread;
     void trackAnalytics(std::function<void(TLApp*)> call) {
-        if (!analyticsApp) return;
-        TLApp* app = analyticsApp;
-        analyticsThread.start([app, call = std::move(call)] { call(app); });
+        if (!analyticsStarted) return;
+        analyticsThread.start([this, call = std::move(call)] {
+            if (analyticsApp) call(analyticsApp.get());
+        });
     }
 };
 

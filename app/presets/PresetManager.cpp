@@ -14,6 +14,7 @@
 #include "PresetFileNameSanitizer.h"
 #include "PresetGroup.h"
 #include "QLMVParams.h"
+#include "StoredSetting.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ void PresetManager::setCategoryPresetGroup(PresetGroup* group) {
     bool needSkintone = false;
     if (group) {
         QSettings settings;
-        settings.setValue(QStringLiteral("lastSdGroupName"), group->name(QString()));
-        settings.setValue(QStringLiteral("lastSdModelUid"), group->uuid());
+        storeSetting(settings, QStringLiteral("lastSdGroupName"), group->name(QString()));
+        storeSetting(settings, QStringLiteral("lastSdModelUid"), group->uuid());
         const QList<SharedPreset> presets = group->presets();
         needSkintone = !presets.isEmpty() && presets.first()->version >= 6;
     }

@@ -11,6 +11,7 @@
 #include "Preset.h"
 #include "PresetValues.h"
 #include "QLMVParams.h"
+#include "StoredSetting.h"
 
 using presetxml::Field;
 using presetxml::Kind;
@@ -113,7 +114,7 @@ bool validLayer(const QLMVParams* stack, int layer) {
 // The index entries hold one of the eight ranges; other numbers leave the entry as it was.
 void storeIndex(const char* key, int value) {
     if (value < 0 || value >= LMV_SELECTIVE_COLOR_RANGES) return;
-    QSettings().setValue(QLatin1String(key), value);
+    storeSetting(QLatin1String(key), value);
 }
 
 int storedIndex(const char* key) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "Environment.h"
+#include "StoredSetting.h"
 
 namespace {
 const char kSettingKey[] = "WhatsNewDialog/LastShownVersion";
@@ -84,7 +85,7 @@ bool WhatsNewDialog::launch(QWidget* parent, bool otherEdition) {
     const Version stored = parseVersion(
         settings.value(QLatin1String(kSettingKey), QStringLiteral("-1.-1.-1")).toString());
     const Version reference = parseVersion(QLatin1String(kReferenceVersion));
-    settings.setValue(QLatin1String(kSettingKey), QLatin1String(kCurrentVersion));
+    storeSetting(settings, QLatin1String(kSettingKey), QLatin1String(kCurrentVersion));
     qDebug() << "validating message" << joined(reference) << joined(stored);
     if (!(reference > stored)) return false;
     QTimer::singleShot(0, parent, [parent, otherEdition] {

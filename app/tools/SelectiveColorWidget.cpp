@@ -23,6 +23,7 @@
 #include "QLMVPlatform.h"
 #include "SliderWrapper.h"
 #include "SpinBoxWrapper.h"
+#include "StoredSetting.h"
 #include "ToolHeaderWidget.h"
 #include "ToolPresetManager.h"
 #include "ToolPresetWidget.h"
@@ -165,7 +166,7 @@ SelectiveColorWidget::SelectiveColorWidget(QWidget* parent)
     connect(fourHandleSlider, &FourHandleSlider::changed, this,
             &SelectiveColorWidget::onFourHandleSliderChanged);
 
-    QSettings().setValue(QLatin1String(kIndexKey), 0);
+    storeSetting(QLatin1String(kIndexKey), 0);
 
     eyeDropperPlusButton->hide();
     eyeDropperMinusButton->hide();

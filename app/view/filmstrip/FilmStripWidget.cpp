@@ -18,6 +18,7 @@
 #include "FilmStripItemDelegate.h"
 #include "FilmStripThumbsCache.h"
 #include "OpenFileManager.h"
+#include "StoredSetting.h"
 #include "ui_FilmStripWidget.h"
 
 // Outside any namespace: the macro declares the resource's global initialiser.
@@ -198,7 +199,7 @@ void FilmStripWidget::openByImage(int index) {
 void FilmStripWidget::onFilmStripToggleChecked(bool checked) {
     ui->filmStripContainer->setVisible(checked);
     ui->filmStripToggle->setArrowType(checked ? Qt::DownArrow : Qt::UpArrow);
-    QSettings().setValue(QLatin1String(kExpandedKey), checked);
+    storeSetting(QLatin1String(kExpandedKey), checked);
 }
 
 void FilmStripWidget::onVisiblePartChanged() {

@@ -15,12 +15,16 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include "../../support/event_waits.h"
@@ -156,6 +160,33 @@ TEST_F(WindowPeriphery, AJobFromADroppedFolderSavesAllAndMovesTheOriginalsAfterw
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_TRUE(waitUntil([&] { return files->images().isEmpty(); }));
+}
+
+// Save All's progress dialog is made ahead once the window has shown, stays hidden (its own
+// show timer does not bring it up), and is the dialog Save All then shows.
+TEST_F(WindowPeriphery, AJobsProgressDialogIsMadeAheadAndShownBySaveAll) {
+    openJobOfTwo();
+    ASSERT_FALSE(HasFailure());
+    QPointer<QProgressDialog> ahead;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QProgressDialog*> made = window->findChildren<QProgressDialog*>();
+        if (made.size() == 1) ahead = made.first();
+        return ahead != nullptr;
+    }));
+    QTest::qWait(4500);
+    EXPECT_FALSE(ahead->isVisible());
+    bool shownAhead = false;
+    auto* watch = new QTimer(window.get());
+    QObject::connect(watch, &QTimer::timeout, [&] {
+        if (ahead && ahead->isVisible()) shownAhead = true;
+    });
+    watch->start(1);
+    WindowParts(window.get())->actionSaveAll->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window->openFileManager()->images().isEmpty(); }));
+    watch->stop();
+    EXPECT_TRUE(shownAhead);
+    for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+        EXPECT_FALSE(dialog->isVisible());
 }
 
 // A job save that fails says which photograph and why, and saves the others.
