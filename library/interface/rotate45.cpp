@@ -77,12 +77,14 @@ void HorizontalSkew(const LMVIMAGE* source, LMVIMAGE* destination, int row, int 
 namespace {
 
 // The three shears of a rotation: horizontal into W1 x H, vertical into W1 x H2, horizontal
-// into W3 x H2; b bytes a pixel over the background bg.
+// into W3 x H2, over the background bg.
 struct Shears {
     int64_t W, H, W1, H2, W3;
     double s, c, t;
     const uint8_t* bg;
-    int b;
+    int32_t format;
+    // Bytes a pixel, from the format each time: the compiler then knows it is 3 or 4.
+    int bytesPerPixel() const { return bytesPerPixelOf(format); }
 };
 
 // The sizes of the shears for an angle in radians; false when they degenerate (beyond a
@@ -105,15 +107,19 @@ bool shearSizes(double theta, Shears* r) {
 
 // The first shear: each source row moved right by its share of the half-angle's tangent.
 uint8_t* shearRows(const LMVIMAGE* source, const Shears& r) {
-    const int b = r.b;
-    uint8_t* first = newPicture(r.W1, r.H, b);
+    const int b = r.bytesPerPixel();
+    const int64_t W = r.W, H = r.H, W1 = r.W1;
+    const double t = r.t;
+    const uint8_t* const bg = r.bg;
+    uint8_t* first = newPicture(W1, H, b);
     if (!first) return nullptr;
     const auto* src = static_cast<const uint8_t*>(source->data);
-    for (int64_t u = 0; u < r.H; ++u) {
-        const double d = r.t >= 0 ? (u + 0.5) * r.t : (u - r.H + 0.5) * r.t;
+    const int32_t stride = source->stride;
+    for (int64_t u = 0; u < H; ++u) {
+        const double d = t >= 0 ? (u + 0.5) * t : (u - H + 0.5) * t;
         const double k = std::floor(d);
-        shearLine(src + u * source->stride, b, r.W, first + u * r.W1 * b, b, r.W1,
-                  static_cast<int64_t>(k), d - k, r.bg, b);
+        shearLine(src + u * stride, b, W, first + u * W1 * b, b, W1, static_cast<int64_t>(k), d - k,
+                  bg, b);
     }
     return first;
 }
@@ -122,16 +128,20 @@ uint8_t* shearRows(const LMVIMAGE* source, const Shears& r) {
 // offset filled with it.
 void startColumns(const Shears& r, uint8_t* second, int64_t* offsets, double* weights,
                   uint8_t* carries) {
-    const int b = r.b;
-    double d = r.s > 0 ? (r.W - 1) * r.s : (r.W - r.W1) * (-r.s);
-    for (int64_t u = 0; u < r.W1; ++u) {
+    // Locals: the byte writes below may alias anything they could be read from.
+    const int b = r.bytesPerPixel();
+    const int64_t W1 = r.W1, H2 = r.H2;
+    const double s = r.s;
+    const uint8_t* const bg = r.bg;
+    double d = s > 0 ? (r.W - 1) * s : (r.W - W1) * (-s);
+    for (int64_t u = 0; u < W1; ++u) {
         const double k = std::floor(d);
         offsets[u] = static_cast<int64_t>(k);
         weights[u] = d - k;
-        std::memcpy(carries + u * b, r.bg, b);
-        for (int64_t i = 0; i < offsets[u] && i < r.H2; ++i)
-            std::memcpy(second + (i * r.W1 + u) * b, r.bg, b);
-        d -= r.s;
+        std::memcpy(carries + u * b, bg, b);
+        for (int64_t i = 0; i < offsets[u] && i < H2; ++i)
+            std::memcpy(second + (i * W1 + u) * b, bg, b);
+        d -= s;
     }
 }
 
@@ -139,10 +149,10 @@ void startColumns(const Shears& r, uint8_t* second, int64_t* offsets, double* we
 // same writes as one column after the other, in memory order.
 void shearColumnRows(const Shears& r, const uint8_t* first, uint8_t* second, const int64_t* offsets,
                      const double* weights, uint8_t* carries) {
-    const int b = r.b;
-    const int64_t W1 = r.W1, H2 = r.H2;
-    const uint8_t* bg = r.bg;
-    for (int64_t i = 0; i < r.H; ++i) {
+    const int b = r.bytesPerPixel();
+    const int64_t H = r.H, W1 = r.W1, H2 = r.H2;
+    const uint8_t* const bg = r.bg;
+    for (int64_t i = 0; i < H; ++i) {
         const uint8_t* row = first + i * W1 * b;
         for (int64_t u = 0; u < W1; ++u) {
             const int64_t o = i + offsets[u];
@@ -162,18 +172,20 @@ void shearColumnRows(const Shears& r, const uint8_t* first, uint8_t* second, con
 
 // Each column's last spill below it, and the background under that.
 void endColumns(const Shears& r, uint8_t* second, const int64_t* offsets, const uint8_t* carries) {
-    const int b = r.b;
-    for (int64_t u = 0; u < r.W1; ++u) {
-        const int64_t end = r.H + offsets[u];
-        if (end < 0 || end >= r.H2) continue;
-        std::memcpy(second + (end * r.W1 + u) * b, carries + u * b, b);
-        for (int64_t i = end + 1; i < r.H2; ++i) std::memcpy(second + (i * r.W1 + u) * b, r.bg, b);
+    const int b = r.bytesPerPixel();
+    const int64_t H = r.H, W1 = r.W1, H2 = r.H2;
+    const uint8_t* const bg = r.bg;
+    for (int64_t u = 0; u < W1; ++u) {
+        const int64_t end = H + offsets[u];
+        if (end < 0 || end >= H2) continue;
+        std::memcpy(second + (end * W1 + u) * b, carries + u * b, b);
+        for (int64_t i = end + 1; i < H2; ++i) std::memcpy(second + (i * W1 + u) * b, bg, b);
     }
 }
 
 // The second shear: the columns of the first moved down by their share of the sine.
 uint8_t* shearColumns(const uint8_t* first, const Shears& r) {
-    const int b = r.b;
+    const int b = r.bytesPerPixel();
     uint8_t* second = newPicture(r.W1, r.H2, b);
     if (!second) return nullptr;
     int64_t* offsets = static_cast<int64_t*>(std::malloc(r.W1 * sizeof(int64_t)));
@@ -195,15 +207,18 @@ uint8_t* shearColumns(const uint8_t* first, const Shears& r) {
 
 // The third shear: the rows of the second moved by their share of the half-angle's tangent.
 uint8_t* shearRowsAgain(const uint8_t* second, const Shears& r) {
-    const int b = r.b;
-    uint8_t* result = newPicture(r.W3, r.H2, b);
+    const int b = r.bytesPerPixel();
+    const int64_t W = r.W, W1 = r.W1, H2 = r.H2, W3 = r.W3;
+    const double s = r.s, t = r.t;
+    const uint8_t* const bg = r.bg;
+    uint8_t* result = newPicture(W3, H2, b);
     if (!result) return nullptr;
-    double d = r.s >= 0 ? (r.W - 1) * r.s * (-r.t) : r.t * ((1 - r.H2) - r.s * (r.W - 1));
-    for (int64_t u = 0; u < r.H2; ++u) {
+    double d = s >= 0 ? (W - 1) * s * (-t) : t * ((1 - H2) - s * (W - 1));
+    for (int64_t u = 0; u < H2; ++u) {
         const double k = std::floor(d);
-        shearLine(second + u * r.W1 * b, b, r.W1, result + u * r.W3 * b, b, r.W3,
-                  static_cast<int64_t>(k), d - k, r.bg, b);
-        d += r.t;
+        shearLine(second + u * W1 * b, b, W1, result + u * W3 * b, b, W3, static_cast<int64_t>(k),
+                  d - k, bg, b);
+        d += t;
     }
     return result;
 }
@@ -219,7 +234,7 @@ bool Rotate45(const LMVIMAGE* source, LMVIMAGE* destination, double angle, const
     Shears r{};
     r.W = W;
     r.H = H;
-    r.b = b;
+    r.format = source->format;
     r.bg = fill ? static_cast<const uint8_t*>(fill) : kBlack;
     if (!shearSizes(angle * 3.141592653589793 / 180.0, &r)) return false;
 
