@@ -145,159 +145,16 @@ inline __m256 sum4(__m256 v0, __m256 v1, __m256 v2, __m256 v3) {
     return _mm256_add_ps(_mm256_add_ps(v0, v2), _mm256_add_ps(v1, v3));
 }
 
-}  // namespace
-
-FhogSize fhogSize(long rows, long cols) {
-    FhogSize size;
-    // dlib's counts, to the same rounding.
-    size.cellRows = (int)((float)rows / (float)kCell + 0.5);
-    size.cellCols = (int)((float)cols / (float)kCell + 0.5);
-    if (size.cellRows == 0 || size.cellCols == 0) return size;
-    size.hogRows = std::max(size.cellRows - 2, 0);
-    size.hogCols = std::max(size.cellCols - 2, 0);
-    return size;
-}
-
-namespace {
-
-// One extraction: the layout of the scratch arrays and the steps that fill them.
-//
-// Pixel x of a row is entry x + 4 of the row's arrays: entries 8 k ... 8 k + 7 add into cell
-// columns k (their left shares) and k + 1 (their right shares). Entries without a pixel add
-// nothing (weights 0).
-class FhogPass {
-public:
-    FhogPass(const unsigned char* pixels, long stride, long rows, long cols, float* const* planes,
-             long planeStride, FhogScratch& scratch);
-    void run();
-
-private:
-    // The rows above, at and below a pixel row, and its vertical shares.
-    struct RowView {
-        const unsigned char *above, *at, *below;
-        __m256 vy0, vy1;
-    };
-    void addRow(int y);
-    void shareVector(const RowView& row, int x);
-    void shareLast(const RowView& row, int x);
-    void sweeps(int g0, int g1);
-    void energies(int n);
-    void features(int y);
-    void finish(int r);
-
-    const unsigned char* const pixels;
-    const long stride;
-    float* const* const planes;
-    const long planeStride;
-    const FhogSize size;
-    const int cellRows, cellCols, hogRows, hogCols;
-    const int visibleRows, visibleCols;
-    const unsigned char* const table;
-    const int groups;
-    const size_t entries;
-    const size_t columns;     // the histograms' columns, one more each side
-    const size_t histStride;  // a bin's row of cells, padded
-    const size_t histRow;
-    const size_t normStride;
-    const size_t filling;
-    int32_t* slot = nullptr;
-    float* leftShares = nullptr;  // (upper row, lower row) a pixel
-    float* rightShares = nullptr;
-    float* fill = nullptr;   // the two cell rows being filled
-    float* hist = nullptr;   // the last four cell rows: [bin][column]
-    float* norms = nullptr;  // the last three rows of energies
-    __m256 vx0, vx1;
-};
-
-FhogPass::FhogPass(const unsigned char* pixels, long stride, long rows, long cols,
-                   float* const* planes, long planeStride, FhogScratch& scratch)
-    : pixels(pixels),
-      stride(stride),
-      planes(planes),
-      planeStride(planeStride),
-      size(fhogSize(rows, cols)),
-      cellRows(size.cellRows),
-      cellCols(size.cellCols),
-      hogRows(size.hogRows),
-      hogCols(size.hogCols),
-      visibleRows(int(std::min(long(cellRows) * kCell, rows)) - 1),
-      visibleCols(int(std::min(long(cellCols) * kCell, cols)) - 1),
-      table(hogRows && hogCols ? orientationTable() : nullptr),
-      groups((visibleCols + 3) / 8 + 1),
-      entries(size_t(groups) * 8 + 16),
-      columns(size_t(cellCols) + 2),
-      histStride(columns + 8),
-      histRow(size_t(kBins) * histStride),
-      normStride(size_t(cellCols) + 16),
-      filling(columns * kColumn) {
-    if (hogRows == 0 || hogCols == 0) return;
-    scratch.ints.resize(entries);
-    for (size_t e = 0; e < entries; ++e) scratch.ints[e] = int32_t(e / 8) * kColumn;
-    scratch.floats.assign(4 * entries + filling + 4 * histRow + 3 * normStride, 0.0f);
-    slot = scratch.ints.data();
-    leftShares = scratch.floats.data();
-    rightShares = leftShares + 2 * entries;
-    fill = rightShares + 2 * entries;
-    hist = fill + filling;
-    norms = hist + 4 * histRow;
-
-    // dlib's horizontal fractions of the pixels of a vector, (x + 0.5) / 8 + 0.5 less its whole
-    // part: exact, so the same for each vector (x = 1, 9, ...).
-    const __m256 half = _mm256_set1_ps(0.5f), cell = _mm256_set1_ps(float(kCell));
-    const __m256 xx = _mm256_cvtepi32_ps(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
-    const __m256 xp = _mm256_add_ps(_mm256_div_ps(_mm256_add_ps(xx, half), cell), half);
-    vx0 = _mm256_sub_ps(xp, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(xp)));
-    vx1 = _mm256_sub_ps(_mm256_set1_ps(1.0f), vx0);
-}
-
-// The shares of pixels x ..., eight at a time.
-inline void FhogPass::shareVector(const RowView& row, int x) {
-    __m256i index;
-    __m256 v;
-    gradients(row.above + x, row.at + x, row.below + x, index, v);
-    const __m256 left = _mm256_mul_ps(vx1, v), right = _mm256_mul_ps(vx0, v);
-    const size_t e = size_t(x) + 4;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + e), slots(table, index, e));
-    storePairs(leftShares + 2 * e, _mm256_mul_ps(row.vy1, left), _mm256_mul_ps(row.vy0, left));
-    storePairs(rightShares + 2 * e, _mm256_mul_ps(row.vy1, right), _mm256_mul_ps(row.vy0, right));
-}
-
-// The pixels x ... past the last full vector, from copies of their neighbours, with the
-// operations dlib's one-by-one loop takes: (vy * vx) * v.
-void FhogPass::shareLast(const RowView& row, int x) {
-    const int tail = visibleCols - x;
-    unsigned char up[16] = {}, mid[16] = {}, down[16] = {};
-    std::memcpy(up, row.above + x, size_t(tail));
-    std::memcpy(mid, row.at + x - 1, size_t(tail) + 2);
-    std::memcpy(down, row.below + x, size_t(tail));
-    __m256i index;
-    __m256 v;
-    gradients(up, mid + 1, down, index, v);
-    alignas(32) float vx0s[8] = {}, vx1s[8] = {};
-    for (int i = 0; i < tail; ++i) {
-        const float xp = ((double)(x + i) + 0.5) / (double)kCell - 0.5;
-        const int ixp = (int)std::floor(xp);
-        vx0s[i] = xp - ixp;
-        vx1s[i] = 1.0 - vx0s[i];
-    }
-    const __m256 left = _mm256_load_ps(vx1s), right = _mm256_load_ps(vx0s);
-    const size_t e = size_t(x) + 4;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + e), slots(table, index, e));
-    storePairs(leftShares + 2 * e, _mm256_mul_ps(_mm256_mul_ps(row.vy1, left), v),
-               _mm256_mul_ps(_mm256_mul_ps(row.vy0, left), v));
-    storePairs(rightShares + 2 * e, _mm256_mul_ps(_mm256_mul_ps(row.vy1, right), v),
-               _mm256_mul_ps(_mm256_mul_ps(row.vy0, right), v));
-}
+// The steps below are inlined into extractFhog, as its lambdas are: their values stay in
+// registers across the vector stores.
+#define LMV_FHOG_STEP __attribute__((always_inline)) inline
 
 // Groups g0 ... g1 - 1 of entries: column k + 1 takes the right shares of entries 8 k ...
 // 8 k + 7, then (in the second sweep) column k the left shares of the same entries. So each
 // column takes the right shares of the group before it before the left shares of its own, each
 // in pixel order, as in dlib's loop; and the groups after come later still.
-inline void FhogPass::sweeps(int g0, int g1) {
-    float* const fill = this->fill;
-    const int32_t* const slot = this->slot;
-    const float* const leftShares = this->leftShares;
-    const float* const rightShares = this->rightShares;
+LMV_FHOG_STEP void fhogSweeps(int g0, int g1, const int32_t* slot, const float* leftShares,
+                              const float* rightShares, float* fill) {
     for (int j = 0; j < 8; ++j)
 #pragma GCC unroll 4
         for (int k = g0; k < g1; ++k) {
@@ -312,34 +169,9 @@ inline void FhogPass::sweeps(int g0, int g1) {
         }
 }
 
-// One pixel row: its shares, then dlib's additions into the two cell rows.
-void FhogPass::addRow(int y) {
-    const float yp = ((float)y + 0.5) / (float)kCell - 0.5;
-    const int iyp = (int)std::floor(yp);
-    const float vy0f = yp - iyp;
-    const float vy1f = 1.0 - vy0f;
-    const RowView row{pixels + (y - 1) * stride, pixels + y * stride, pixels + (y + 1) * stride,
-                      _mm256_set1_ps(vy0f), _mm256_set1_ps(vy1f)};
-    // A stretch of groups at a time, so that its entries and columns stay in the first-level
-    // cache; each addition far enough from the one before into the same bin not to wait.
-    int x = 1;  // the next pixel without shares
-    for (int g0 = 0; g0 < groups; g0 += kStretch) {
-        const int g1 = std::min(groups, g0 + kStretch);
-        while (x < visibleCols && x + 4 < 8 * g1) {
-            if (x < visibleCols - 7) {
-                shareVector(row, x);
-                x += 8;
-            } else {
-                shareLast(row, x);
-                x = visibleCols;
-            }
-        }
-        sweeps(g0, g1);
-    }
-}
-
 // Energies of cell row n (histogram row n + 1), dlib's sum over the nine orientations.
-void FhogPass::energies(int n) {
+LMV_FHOG_STEP void fhogEnergies(int n, const float* hist, size_t histRow, size_t histStride,
+                                int cellCols, float* norms, size_t normStride) {
     const float* h = hist + size_t((n + 1) % 4) * histRow + 1;
     float* out = norms + size_t(n % 3) * normStride;
     for (int c = 0; c < cellCols; c += 8) {
@@ -353,15 +185,28 @@ void FhogPass::energies(int n) {
     }
 }
 
+// A cell row with all its additions moves to the last rows (`to`), and the filling moves up a
+// row.
+LMV_FHOG_STEP void fhogMoveFinishedRow(float* to, size_t histStride, float* fill, size_t columns) {
+    for (size_t c = 0; c < columns; ++c) {
+        float* from = fill + c * kColumn;
+        for (int o = 0; o < kBins; ++o) {
+            to[o * histStride + c] = from[2 * o];
+            from[2 * o] = from[2 * o + 1];
+            from[2 * o + 1] = 0.0f;
+        }
+    }
+}
+
 // Feature row y, eight feature cells at a time; lane q of dlib's vectors is quarter q here.
-void FhogPass::features(int y) {
+LMV_FHOG_STEP void fhogFeatureRow(int y, const float* norms, size_t normStride, const float* hist,
+                                  size_t histRow, size_t histStride, int hogCols,
+                                  float* const* planes, long planeStride) {
     const __m256 eps = _mm256_set1_ps(static_cast<float>(0.0001));
     const __m256 fifth = _mm256_set1_ps(static_cast<float>(0.2));
     const __m256 tenth = _mm256_set1_ps(static_cast<float>(0.1));
     const __m256 texture = _mm256_set1_ps(static_cast<float>(2 * 0.2357));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const size_t histStride = this->histStride;
-    const int hogCols = this->hogCols;
     const float* n0 = norms + size_t(y % 3) * normStride;
     const float* n1 = norms + size_t((y + 1) % 3) * normStride;
     const float* n2 = norms + size_t((y + 2) % 3) * normStride;
@@ -414,27 +259,153 @@ void FhogPass::features(int y) {
     }
 }
 
-// Cell row r has all its additions once the pixel rows of the next band are in: it moves to
-// the last rows, the filling moves up a row, and its energies and the features they complete
-// are made.
-void FhogPass::finish(int r) {
-    float* to = hist + size_t(r % 4) * histRow;
-    for (size_t c = 0; c < columns; ++c) {
-        float* from = fill + c * kColumn;
-        for (int o = 0; o < kBins; ++o) {
-            to[o * histStride + c] = from[2 * o];
-            from[2 * o] = from[2 * o + 1];
-            from[2 * o + 1] = 0.0f;
-        }
-    }
-    if (r >= 1 && r <= cellRows) energies(r - 1);
-    if (r >= 3 && r - 3 < hogRows) features(r - 3);
+#undef LMV_FHOG_STEP
+
+}  // namespace
+
+FhogSize fhogSize(long rows, long cols) {
+    FhogSize size;
+    // dlib's counts, to the same rounding.
+    size.cellRows = (int)((float)rows / (float)kCell + 0.5);
+    size.cellCols = (int)((float)cols / (float)kCell + 0.5);
+    if (size.cellRows == 0 || size.cellCols == 0) return size;
+    size.hogRows = std::max(size.cellRows - 2, 0);
+    size.hogCols = std::max(size.cellCols - 2, 0);
+    return size;
 }
 
-// The filling holds cell rows r (upper) and r + 1 (lower); pixel row y adds into rows
-// iyp + 1 and iyp + 2.
-void FhogPass::run() {
-    if (hogRows == 0 || hogCols == 0) return;
+void extractFhog(const unsigned char* pixels, long stride, long rows, long cols,
+                 float* const* planes, long planeStride, FhogScratch& scratch) {
+    const FhogSize size = fhogSize(rows, cols);
+    if (size.hogRows == 0 || size.hogCols == 0) return;
+    const int cellRows = size.cellRows, cellCols = size.cellCols;
+    const int hogRows = size.hogRows, hogCols = size.hogCols;
+    const int visibleRows = int(std::min(long(cellRows) * kCell, rows)) - 1;
+    const int visibleCols = int(std::min(long(cellCols) * kCell, cols)) - 1;
+    const unsigned char* const table = orientationTable();
+
+    // Pixel x of a row is entry x + 4 of the row's arrays: entries 8 k ... 8 k + 7 add into
+    // cell columns k (their left shares) and k + 1 (their right shares). Entries without a
+    // pixel add nothing (weights 0).
+    const int groups = (visibleCols + 3) / 8 + 1;
+    const size_t entries = size_t(groups) * 8 + 16;
+    const size_t columns = size_t(cellCols) + 2;  // the histograms' columns, one more each side
+    const size_t histStride = columns + 8;        // a bin's row of cells, padded
+    const size_t histRow = size_t(kBins) * histStride;
+    const size_t normStride = size_t(cellCols) + 16;
+    const size_t filling = columns * kColumn;
+    scratch.ints.resize(entries);
+    for (size_t e = 0; e < entries; ++e) scratch.ints[e] = int32_t(e / 8) * kColumn;
+    scratch.floats.assign(4 * entries + filling + 4 * histRow + 3 * normStride, 0.0f);
+    int32_t* const slot = scratch.ints.data();
+    float* const leftShares = scratch.floats.data();  // (upper row, lower row) a pixel
+    float* const rightShares = leftShares + 2 * entries;
+    float* const fill = rightShares + 2 * entries;  // the two cell rows being filled
+    float* const hist = fill + filling;             // the last four cell rows: [bin][column]
+    float* const norms = hist + 4 * histRow;        // the last three rows of energies
+
+    // dlib's horizontal fractions of the pixels of a vector, (x + 0.5) / 8 + 0.5 less its whole
+    // part: exact, so the same for each vector (x = 1, 9, ...).
+    const __m256 half = _mm256_set1_ps(0.5f), cell = _mm256_set1_ps(float(kCell));
+    const __m256 xx = _mm256_cvtepi32_ps(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
+    const __m256 xp = _mm256_add_ps(_mm256_div_ps(_mm256_add_ps(xx, half), cell), half);
+    const __m256 vx0 = _mm256_sub_ps(xp, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(xp)));
+    const __m256 vx1 = _mm256_sub_ps(_mm256_set1_ps(1.0f), vx0);
+
+    // One pixel row: its shares, then dlib's additions into the two cell rows.
+    auto addRow = [&](int y) {
+        const unsigned char* above = pixels + (y - 1) * stride;
+        const unsigned char* at = pixels + y * stride;
+        const unsigned char* below = pixels + (y + 1) * stride;
+        const float yp = ((float)y + 0.5) / (float)kCell - 0.5;
+        const int iyp = (int)std::floor(yp);
+        const float vy0f = yp - iyp;
+        const float vy1f = 1.0 - vy0f;
+        const __m256 vy0 = _mm256_set1_ps(vy0f), vy1 = _mm256_set1_ps(vy1f);
+        // The shares of pixels x ..., eight at a time.
+        auto vector = [&](int x) {
+            __m256i index;
+            __m256 v;
+            gradients(above + x, at + x, below + x, index, v);
+            const __m256 left = _mm256_mul_ps(vx1, v), right = _mm256_mul_ps(vx0, v);
+            const size_t e = size_t(x) + 4;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + e), slots(table, index, e));
+            storePairs(leftShares + 2 * e, _mm256_mul_ps(vy1, left), _mm256_mul_ps(vy0, left));
+            storePairs(rightShares + 2 * e, _mm256_mul_ps(vy1, right), _mm256_mul_ps(vy0, right));
+        };
+        // The pixels x ... past the last full vector, from copies of their neighbours, with the
+        // operations dlib's one-by-one loop takes: (vy * vx) * v.
+        auto last = [&](int x) {
+            const int tail = visibleCols - x;
+            unsigned char up[16] = {}, mid[16] = {}, down[16] = {};
+            std::memcpy(up, above + x, size_t(tail));
+            std::memcpy(mid, at + x - 1, size_t(tail) + 2);
+            std::memcpy(down, below + x, size_t(tail));
+            __m256i index;
+            __m256 v;
+            gradients(up, mid + 1, down, index, v);
+            alignas(32) float vx0s[8] = {}, vx1s[8] = {};
+            for (int i = 0; i < tail; ++i) {
+                const float xp = ((double)(x + i) + 0.5) / (double)kCell - 0.5;
+                const int ixp = (int)std::floor(xp);
+                vx0s[i] = xp - ixp;
+                vx1s[i] = 1.0 - vx0s[i];
+            }
+            const __m256 left = _mm256_load_ps(vx1s), right = _mm256_load_ps(vx0s);
+            const size_t e = size_t(x) + 4;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + e), slots(table, index, e));
+            storePairs(leftShares + 2 * e, _mm256_mul_ps(_mm256_mul_ps(vy1, left), v),
+                       _mm256_mul_ps(_mm256_mul_ps(vy0, left), v));
+            storePairs(rightShares + 2 * e, _mm256_mul_ps(_mm256_mul_ps(vy1, right), v),
+                       _mm256_mul_ps(_mm256_mul_ps(vy0, right), v));
+        };
+        // Groups g0 ... g1 - 1 of entries: column k + 1 takes the right shares of entries
+        // 8 k ... 8 k + 7, then (in the second sweep) column k the left shares of the same
+        // entries. So each column takes the right shares of the group before it before the
+        // left shares of its own, each in pixel order, as in dlib's loop; and the groups after
+        // come later still.
+        auto sweeps = [&](int g0, int g1) {
+            fhogSweeps(g0, g1, slot, leftShares, rightShares, fill);
+        };
+        // A stretch of groups at a time, so that its entries and columns stay in the first-level
+        // cache; each addition far enough from the one before into the same bin not to wait.
+        int x = 1;  // the next pixel without shares
+        for (int g0 = 0; g0 < groups; g0 += kStretch) {
+            const int g1 = std::min(groups, g0 + kStretch);
+            while (x < visibleCols && x + 4 < 8 * g1) {
+                if (x < visibleCols - 7) {
+                    vector(x);
+                    x += 8;
+                } else {
+                    last(x);
+                    x = visibleCols;
+                }
+            }
+            sweeps(g0, g1);
+        }
+    };
+
+    // Energies of cell row n (histogram row n + 1), dlib's sum over the nine orientations.
+    auto energies = [&](int n) {
+        fhogEnergies(n, hist, histRow, histStride, cellCols, norms, normStride);
+    };
+
+    auto features = [&](int y) {
+        fhogFeatureRow(y, norms, normStride, hist, histRow, histStride, hogCols, planes,
+                       planeStride);
+    };
+
+    // Cell row r has all its additions once the pixel rows of the next band are in: it moves
+    // to the last rows, the filling moves up a row, and its energies and the features they
+    // complete are made.
+    auto finish = [&](int r) {
+        fhogMoveFinishedRow(hist + size_t(r % 4) * histRow, histStride, fill, columns);
+        if (r >= 1 && r <= cellRows) energies(r - 1);
+        if (r >= 3 && r - 3 < hogRows) features(r - 3);
+    };
+
+    // The filling holds cell rows r (upper) and r + 1 (lower); pixel row y adds into rows
+    // iyp + 1 and iyp + 2.
     int r = 0;
     for (int y = 1; y < visibleRows; ++y) {
         const float yp = ((float)y + 0.5) / (float)kCell - 0.5;
@@ -443,14 +414,6 @@ void FhogPass::run() {
         addRow(y);
     }
     while (r <= cellRows) finish(r++);
-}
-
-}  // namespace
-
-void extractFhog(const unsigned char* pixels, long stride, long rows, long cols,
-                 float* const* planes, long planeStride, FhogScratch& scratch) {
-    FhogPass pass(pixels, stride, rows, cols, planes, planeStride, scratch);
-    pass.run();
 }
 
 }  // namespace lmvfaces
