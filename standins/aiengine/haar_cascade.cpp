@@ -181,135 +181,32 @@ std::vector<float> cascadeScales(cv::Size original, cv::Size imgsz, double scale
     return scales;
 }
 
-// What every scale's search shares: the integral images' layout, the features' offsets in it
-// and the windows' variance rectangle.
-struct CascadeScan {
-    const HaarCascade& c;
-    cv::Size original;
-    int step;
-    std::vector<FeatureOffsets> offsets;
-    Corners norm;
-    double area;
-    // Stages a row's windows go through side by side (most windows fail one of the first
-    // few); the further ones take the windows left eight at a time wherever they are.
-    int rowStages;
-};
-
-// One row's windows, eight at a time, through their variance and first stages.
-struct RowResults {
-    std::vector<float> factors;
-    std::vector<uint8_t> accepted, passed;
-    std::vector<int> reached;
-
-    void resize(size_t n) {
-        factors.resize(n);
-        accepted.resize(n);
-        passed.resize(n);
-        reached.resize(n);
+// Each feature's rectangles as corner offsets in integral images whose rows are `step` apart.
+std::vector<FeatureOffsets> featureOffsets(const HaarCascade& c, int step) {
+    std::vector<FeatureOffsets> offsets(c.features.size());
+    for (size_t i = 0; i < c.features.size(); ++i) {
+        const HaarCascade::Feature& f = c.features[i];
+        for (int r = 0; r < 3; ++r) offsets[i].rect[r] = cornersOf(f.r[r], step);
+        offsets[i].third = f.weight[2] != 0.0f;
     }
-};
-
-void firstStagesOfRow(const CascadeScan& scan, const int* s, const int* q, int row, int perRow,
-                      int ystep, RowResults& out) {
-    const HaarCascade& c = scan.c;
-    const std::vector<FeatureOffsets>& offsets = scan.offsets;
-    const Corners& norm = scan.norm;
-    const double area = scan.area;
-    const int rowStages = scan.rowStages;
-    for (int i = 0; i < perRow; i += 8) {
-        const int* const at = s + row + i * ystep;
-        const int* const atSquares = q + row + i * ystep;
-        int ok = 0, pass = 0, through = 0, stage = 1;
-        __m256 normFactor;
-        // The first stage, then the next ones while enough windows that passed them are left.
-        auto stages = [&](const auto& load, const auto& loadSquares) {
-            normFactor = normFactors(rectSum(norm, load), rectSum(norm, loadSquares), area, &ok);
-            pass = stagePasses(c, offsets, 0, load, normFactor);
-            through = ok & pass;
-            for (; stage < rowStages && __builtin_popcount(unsigned(through)) > kFewLeft; ++stage)
-                through &= stagePasses(c, offsets, stage, load, normFactor);
-        };
-        if (ystep == 1)
-            stages(
-                [at](int o) {
-                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o));
-                },
-                [atSquares](int o) {
-                    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atSquares + o));
-                });
-        else
-            stages([at](int o) { return evenOf16(at + o); },
-                   [atSquares](int o) { return evenOf16(atSquares + o); });
-        _mm256_storeu_ps(&out.factors[size_t(i)], normFactor);
-        for (int l = 0; l < 8; ++l) {
-            out.reached[size_t(i + l)] = stage;
-            out.accepted[size_t(i + l)] = uint8_t((ok >> l) & 1);
-            out.passed[size_t(i + l)] = uint8_t(((pass >> l) & 1) | (((through >> l) & 1) << 1));
-        }
-    }
+    return offsets;
 }
 
-// The row's windows that passed its stages, queued for the stage they reached. A window
+// A row's windows that passed its first stages, queued for the stage they reached. A window
 // refused by the first stage skips the next one (CascadeClassifierInvoker).
-void queueRow(const RowResults& r, int row, int y, int perRow, int ystep,
-              std::vector<std::vector<Window>>& queued) {
+void queueRow(const std::vector<float>& factors, const std::vector<uint8_t>& accepted,
+              const std::vector<uint8_t>& passed, const std::vector<int>& reached, int row, int y,
+              int perRow, int ystep, std::vector<std::vector<Window>>& queued) {
     for (int i = 0; i < perRow; ++i) {
-        if (!r.accepted[size_t(i)]) continue;
-        if (!(r.passed[size_t(i)] & 1)) {
+        if (!accepted[size_t(i)]) continue;
+        if (!(passed[size_t(i)] & 1)) {
             ++i;
             continue;
         }
         const int x = i * ystep;
-        if (r.passed[size_t(i)] & 2)
-            queued[size_t(r.reached[size_t(i)])].push_back({row + x, r.factors[size_t(i)], x, y});
+        if (passed[size_t(i)] & 2)
+            queued[size_t(reached[size_t(i)])].push_back({row + x, factors[size_t(i)], x, y});
     }
-}
-
-// The further stages, eight windows at a time; the windows that pass them all end in the last
-// queue.
-void furtherStages(const CascadeScan& scan, const int* s,
-                   std::vector<std::vector<Window>>& queued) {
-    const HaarCascade& c = scan.c;
-    for (size_t si = 1; si < c.stages.size(); ++si) {
-        std::vector<Window>& alive = queued[si];
-        std::vector<Window>& next = queued[si + 1];
-        for (size_t i = 0; i < alive.size(); i += 8) {
-            const size_t lanes = std::min<size_t>(8, alive.size() - i);
-            alignas(32) int where[8];
-            alignas(32) float normFactor[8];
-            for (size_t l = 0; l < 8; ++l) {
-                const Window& w = alive[i + (l < lanes ? l : 0)];
-                where[l] = w.offset;
-                normFactor[l] = w.normFactor;
-            }
-            const __m256i base = _mm256_load_si256(reinterpret_cast<const __m256i*>(where));
-            const int pass = stagePasses(
-                c, scan.offsets, int(si),
-                [s, base](int o) {
-                    return _mm256_i32gather_epi32(s, _mm256_add_epi32(base, _mm256_set1_epi32(o)),
-                                                  4);
-                },
-                _mm256_load_ps(normFactor));
-            for (size_t l = 0; l < lanes; ++l)
-                if ((pass >> l) & 1) next.push_back(alive[i + l]);
-        }
-        alive.clear();
-    }
-}
-
-CascadeScan cascadeScanOf(const HaarCascade& c, int step) {
-    CascadeScan scan{c, cv::Size(c.windowWidth, c.windowHeight), step, {}, {}, 0, 0};
-    scan.offsets.resize(c.features.size());
-    for (size_t i = 0; i < c.features.size(); ++i) {
-        const HaarCascade::Feature& f = c.features[i];
-        for (int r = 0; r < 3; ++r) scan.offsets[i].rect[r] = cornersOf(f.r[r], step);
-        scan.offsets[i].third = f.weight[2] != 0.0f;
-    }
-    const cv::Rect normRect(1, 1, c.windowWidth - 2, c.windowHeight - 2);
-    scan.norm = cornersOf(normRect, step);
-    scan.area = normRect.area();
-    scan.rowStages = std::min<int>(3, int(c.stages.size()));
-    return scan;
 }
 
 }  // namespace
@@ -325,6 +222,7 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
     const cv::Size original(c.windowWidth, c.windowHeight);
     if (maxSize.height == 0 || maxSize.width == 0) maxSize = imgsz;
     if (imgsz.height < original.height || imgsz.width < original.width) return;
+
     const std::vector<float> scales = cascadeScales(original, imgsz, scaleFactor, minSize, maxSize);
     if (scales.empty()) return;
 
@@ -345,10 +243,18 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
     const int step = first.width + 1 + 32;
     const size_t cells = size_t(step) * size_t(first.height + 1);
     std::vector<int> sums(cells, 0), squares(cells, 0);
-    const CascadeScan scan = cascadeScanOf(c, step);
+    const std::vector<FeatureOffsets> offsets = featureOffsets(c, step);
+    const cv::Rect normRect(1, 1, original.width - 2, original.height - 2);
+    const Corners norm = cornersOf(normRect, step);
+    const double area = normRect.area();
 
+    // Stages a row's windows go through side by side (most windows fail one of the first
+    // few); the further ones take the windows left eight at a time wherever they are.
+    const int rowStages = std::min<int>(3, int(c.stages.size()));
     cv::Mat scaled;
-    RowResults rowResults;
+    std::vector<float> factors;
+    std::vector<uint8_t> accepted, passed;
+    std::vector<int> reached;
     // The windows that go on with each stage, and those that passed every one.
     std::vector<std::vector<Window>> queued(c.stages.size() + 1);
     const int* const s = sums.data();
@@ -370,13 +276,76 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
         const int rowsEnd = std::min(stripes * stripeSize, szw.height);
         const cv::Size window(cvRound(original.width * sc), cvRound(original.height * sc));
         const int perRow = (szw.width + ystep - 1) / ystep;
-        rowResults.resize(size_t(perRow) + 8);
+        factors.resize(size_t(perRow) + 8);
+        accepted.resize(size_t(perRow) + 8);
+        passed.resize(size_t(perRow) + 8);
+        reached.resize(size_t(perRow) + 8);
         for (int y = 0; y < rowsEnd; y += ystep) {
             const int row = y * step;
-            firstStagesOfRow(scan, s, q, row, perRow, ystep, rowResults);
-            queueRow(rowResults, row, y, perRow, ystep, queued);
+            for (int i = 0; i < perRow; i += 8) {
+                const int* const at = s + row + i * ystep;
+                const int* const atSquares = q + row + i * ystep;
+                int ok = 0, pass = 0, through = 0, stage = 1;
+                __m256 normFactor;
+                // The first stage, then the next ones while enough windows that passed them
+                // are left.
+                auto stages = [&](const auto& load, const auto& loadSquares) {
+                    normFactor =
+                        normFactors(rectSum(norm, load), rectSum(norm, loadSquares), area, &ok);
+                    pass = stagePasses(c, offsets, 0, load, normFactor);
+                    through = ok & pass;
+                    for (; stage < rowStages && __builtin_popcount(unsigned(through)) > kFewLeft;
+                         ++stage)
+                        through &= stagePasses(c, offsets, stage, load, normFactor);
+                };
+                if (ystep == 1)
+                    stages(
+                        [at](int o) {
+                            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + o));
+                        },
+                        [atSquares](int o) {
+                            return _mm256_loadu_si256(
+                                reinterpret_cast<const __m256i*>(atSquares + o));
+                        });
+                else
+                    stages([at](int o) { return evenOf16(at + o); },
+                           [atSquares](int o) { return evenOf16(atSquares + o); });
+                _mm256_storeu_ps(&factors[size_t(i)], normFactor);
+                for (int l = 0; l < 8; ++l) {
+                    reached[size_t(i + l)] = stage;
+                    accepted[size_t(i + l)] = uint8_t((ok >> l) & 1);
+                    passed[size_t(i + l)] =
+                        uint8_t(((pass >> l) & 1) | (((through >> l) & 1) << 1));
+                }
+            }
+            queueRow(factors, accepted, passed, reached, row, y, perRow, ystep, queued);
         }
-        furtherStages(scan, s, queued);
+        // The further stages, eight windows at a time.
+        for (size_t si = 1; si < c.stages.size(); ++si) {
+            std::vector<Window>& alive = queued[si];
+            std::vector<Window>& next = queued[si + 1];
+            for (size_t i = 0; i < alive.size(); i += 8) {
+                const size_t lanes = std::min<size_t>(8, alive.size() - i);
+                alignas(32) int where[8];
+                alignas(32) float normFactor[8];
+                for (size_t l = 0; l < 8; ++l) {
+                    const Window& w = alive[i + (l < lanes ? l : 0)];
+                    where[l] = w.offset;
+                    normFactor[l] = w.normFactor;
+                }
+                const __m256i base = _mm256_load_si256(reinterpret_cast<const __m256i*>(where));
+                const int pass = stagePasses(
+                    c, offsets, int(si),
+                    [s, base](int o) {
+                        return _mm256_i32gather_epi32(
+                            s, _mm256_add_epi32(base, _mm256_set1_epi32(o)), 4);
+                    },
+                    _mm256_load_ps(normFactor));
+                for (size_t l = 0; l < lanes; ++l)
+                    if ((pass >> l) & 1) next.push_back(alive[i + l]);
+            }
+            alive.clear();
+        }
         // In OpenCV's order: row by row.
         std::vector<Window>& alive = queued.back();
         std::sort(alive.begin(), alive.end(),
