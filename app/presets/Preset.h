@@ -111,6 +111,12 @@ public:
     // drops a preset that comes back so.
     static SharedPreset fromXml(QXmlStreamReader& reader, bool withoutParams, bool system,
                                 int withIcons);
+    // One child of the profile element: its texts and flags, or its correction; false when the
+    // element is not one of them.
+    bool readProfileField(QXmlStreamReader& reader, const QStringRef& name, int withIcons);
+    bool readProfileCorrection(QXmlStreamReader& reader, const QStringRef& name);
+    // Profiles of version 5 and before are read-only, with the skin switches of their groups.
+    void upgradeOldProfile(bool withoutParams);
     void readNames(QXmlStreamReader& reader);
     void readDescriptions(QXmlStreamReader& reader);
     void readDefaultPreset(QXmlStreamReader& reader);

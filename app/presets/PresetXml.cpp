@@ -72,59 +72,72 @@ SharedPreset Preset::fromXml(QXmlStreamReader& reader, bool withoutParams, bool 
     preset->system = system;
     while (reader.readNextStartElement()) {
         const QStringRef name = reader.name();
-        if (name == QLatin1String("name")) {
-            preset->names.insert(QStringLiteral("user"), reader.readElementText());
-        } else if (name == QLatin1String("names")) {
-            preset->readNames(reader);
-        } else if (name == QLatin1String("description")) {
-            preset->descriptions.insert(QStringLiteral("user"), reader.readElementText());
-        } else if (name == QLatin1String("descriptions")) {
-            preset->readDescriptions(reader);
-        } else if (name == QLatin1String("uid")) {
-            preset->uid = decimal(reader);
-        } else if (name == QLatin1String("defaultPreset")) {
-            preset->readDefaultPreset(reader);
-        } else if (name == QLatin1String("current")) {
-            preset->current = exactTrue(reader);
-        } else if (name == QLatin1String("readonly")) {
-            preset->readonly = exactTrue(reader);
-        } else if (name == QLatin1String("readonly4")) {
-            preset->readonly4 = exactTrue(reader);
-        } else if (name == QLatin1String("readonly5")) {
-            preset->readonly5 = exactTrue(reader);
-        } else if (name == QLatin1String("redeye") && !withoutParams) {
-            preset->m_params->params[0].redeye = decimal(reader);
-        } else if (name == QLatin1String("LMVersion")) {
-            preset->version = decimal(reader);
-        } else if (name == QLatin1String("correction") && !withoutParams) {
-            preset->readCorrection(reader);
-        } else if (name == QLatin1String("correctionLayer1") && !withoutParams) {
-            preset->readCorrectionLayer(reader, 1);
-        } else if (name == QLatin1String("correctionLayer2") && !withoutParams) {
-            preset->readCorrectionLayer(reader, 2);
-        } else if (name == QLatin1String("correctionLayer3") && !withoutParams) {
-            preset->readCorrectionLayer(reader, 3);
-        } else if (name == QLatin1String("icons")) {
-            preset->readIcons(reader, withIcons != 0);
-        } else if (name == QLatin1String("mapto")) {
-            preset->mapto = decimal(reader);
-        } else {
-            reader.skipCurrentElement();
-        }
+        if (preset->readProfileField(reader, name, withIcons)) continue;
+        if (!withoutParams && preset->readProfileCorrection(reader, name)) continue;
+        reader.skipCurrentElement();
     }
-
-    if (preset->version <= 5) {
-        preset->readonly = true;
-        if (!withoutParams) {
-            LMVParams& p = preset->m_params->params[0];
-            p.skinToneCorrectionOn = p.skinToneCorrectionOn && p.bGroupSkin;
-            p.skinDepthOn = p.skinDepthOn && p.bGroupTone;
-            p.bGroupSkintone = p.skinDepthOn || p.skinToneCorrectionOn;
-        }
-    }
+    preset->upgradeOldProfile(withoutParams);
     if (preset->version > Environment::lmversion())
         reader.raiseError(QCoreApplication::translate("Preset", "Skipping Too New Preset"));
     return preset;
+}
+
+bool Preset::readProfileField(QXmlStreamReader& reader, const QStringRef& name, int withIcons) {
+    if (name == QLatin1String("name"))
+        names.insert(QStringLiteral("user"), reader.readElementText());
+    else if (name == QLatin1String("names"))
+        readNames(reader);
+    else if (name == QLatin1String("description"))
+        descriptions.insert(QStringLiteral("user"), reader.readElementText());
+    else if (name == QLatin1String("descriptions"))
+        readDescriptions(reader);
+    else if (name == QLatin1String("uid"))
+        uid = decimal(reader);
+    else if (name == QLatin1String("defaultPreset"))
+        readDefaultPreset(reader);
+    else if (name == QLatin1String("current"))
+        current = exactTrue(reader);
+    else if (name == QLatin1String("readonly"))
+        readonly = exactTrue(reader);
+    else if (name == QLatin1String("readonly4"))
+        readonly4 = exactTrue(reader);
+    else if (name == QLatin1String("readonly5"))
+        readonly5 = exactTrue(reader);
+    else if (name == QLatin1String("LMVersion"))
+        version = decimal(reader);
+    else if (name == QLatin1String("icons"))
+        readIcons(reader, withIcons != 0);
+    else if (name == QLatin1String("mapto"))
+        mapto = decimal(reader);
+    else
+        return false;
+    return true;
+}
+
+bool Preset::readProfileCorrection(QXmlStreamReader& reader, const QStringRef& name) {
+    if (name == QLatin1String("redeye"))
+        m_params->params[0].redeye = decimal(reader);
+    else if (name == QLatin1String("correction"))
+        readCorrection(reader);
+    else if (name == QLatin1String("correctionLayer1"))
+        readCorrectionLayer(reader, 1);
+    else if (name == QLatin1String("correctionLayer2"))
+        readCorrectionLayer(reader, 2);
+    else if (name == QLatin1String("correctionLayer3"))
+        readCorrectionLayer(reader, 3);
+    else
+        return false;
+    return true;
+}
+
+void Preset::upgradeOldProfile(bool withoutParams) {
+    if (version > 5) return;
+    readonly = true;
+    if (withoutParams) return;
+    LMVParams& p = m_params->params[0];
+    p.skinToneCorrectionOn = p.skinToneCorrectionOn && p.bGroupSkin;
+    p.skinDepthOn = p.skinDepthOn && p.bGroupTone;
+    p.bGroupSkintone = p.skinDepthOn || p.skinToneCorrectionOn;
 }
 
 void Preset::readNames(QXmlStreamReader& reader) {

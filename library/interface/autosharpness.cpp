@@ -32,21 +32,11 @@ std::vector<uint8_t> greyPlane(const LMVIMAGE* image) {
     return grey;
 }
 
-}  // namespace
-
-void CalcAutoSharpness(LMVIMAGE* image, float* amount, float* measure, float* noise,
-                       uint8_t* greyOut) {
-    *amount = *measure = *noise = 0;
-    if (!image || !image->data || image->width <= 0 || image->height <= 0) return;
-    const int32_t W = image->width, H = image->height;
-    const size_t n = static_cast<size_t>(W) * H;
-    std::vector<uint8_t> grey = greyPlane(image);
-    std::vector<uint8_t> module(n), octant(n);
-    fillSobel(module.data(), grey.data(), W, H, octant.data());
-    const float t = calcEdgeThreshold(module.data(), W, H);
-    *noise = static_cast<float>(stdev_grey(grey.data(), W, H, 5) * 255.0);
-
-    std::vector<float> widths(n, 0.0f);
+// The width of each strong vertical edge (octants 2 and 5 above the threshold) at its pixel;
+// returns how many were measured.
+long long edgeWidths(const std::vector<uint8_t>& grey, const std::vector<uint8_t>& module,
+                     const std::vector<uint8_t>& octant, float t, int32_t W, int32_t H,
+                     std::vector<float>& widths) {
     long long edges = 0;
     auto at = [&](int32_t row, int32_t col) { return grey[static_cast<size_t>(row) * W + col]; };
     for (int32_t i = 0; i < H; ++i) {
@@ -73,7 +63,12 @@ void CalcAutoSharpness(LMVIMAGE* image, float* amount, float* measure, float* no
             ++edges;
         }
     }
+    return edges;
+}
 
+// The sharpness measure: the inverse mean of the narrowest 22 % of the 32 x 32 blocks' mean
+// edge widths; 0 without blocks or edges.
+float blockMeasure(const std::vector<float>& widths, int32_t W, int32_t H, long long edges) {
     const int32_t bw = W / 32, bh = H / 32;
     std::vector<float> blocks;
     if (bw > 3 && bh > 3) {
@@ -89,16 +84,18 @@ void CalcAutoSharpness(LMVIMAGE* image, float* amount, float* measure, float* no
                 if (K >= 2) blocks.push_back(K / static_cast<float>(count));
             }
     }
-    if (!blocks.empty() && edges > 0) {
-        std::sort(blocks.begin(), blocks.end());
-        const size_t h = static_cast<size_t>(std::ceil(0.22f * static_cast<float>(blocks.size())));
-        float sum = 0;
-        for (size_t i = 0; i < h && i < blocks.size(); ++i) sum += blocks[i];
-        if (sum > 0) *measure = static_cast<float>(h) / sum;
-    }
+    if (blocks.empty() || edges <= 0) return 0;
+    std::sort(blocks.begin(), blocks.end());
+    const size_t h = static_cast<size_t>(std::ceil(0.22f * static_cast<float>(blocks.size())));
+    float sum = 0;
+    for (size_t i = 0; i < h && i < blocks.size(); ++i) sum += blocks[i];
+    return sum > 0 ? static_cast<float>(h) / sum : 0;
+}
 
-    const double D = 1.0 - *noise / 100.0;
-    const double m = *measure;
+// The amount from the measure and the noise (in percent).
+float sharpeningAmount(float noise, float measure) {
+    const double D = 1.0 - noise / 100.0;
+    const double m = measure;
     double a;
     if (D > 0.91) {
         a = m < 0.25 ? 150 : 100;
@@ -112,7 +109,27 @@ void CalcAutoSharpness(LMVIMAGE* image, float* amount, float* measure, float* no
         else
             a = 75 - (m - Dp - e) * 75 / (0.7599999997764826 - Dp);
     }
-    *amount = static_cast<float>(std::max(0.0, a));
+    return static_cast<float>(std::max(0.0, a));
+}
+
+}  // namespace
+
+void CalcAutoSharpness(LMVIMAGE* image, float* amount, float* measure, float* noise,
+                       uint8_t* greyOut) {
+    *amount = *measure = *noise = 0;
+    if (!image || !image->data || image->width <= 0 || image->height <= 0) return;
+    const int32_t W = image->width, H = image->height;
+    const size_t n = static_cast<size_t>(W) * H;
+    std::vector<uint8_t> grey = greyPlane(image);
+    std::vector<uint8_t> module(n), octant(n);
+    fillSobel(module.data(), grey.data(), W, H, octant.data());
+    const float t = calcEdgeThreshold(module.data(), W, H);
+    *noise = static_cast<float>(stdev_grey(grey.data(), W, H, 5) * 255.0);
+
+    std::vector<float> widths(n, 0.0f);
+    const long long edges = edgeWidths(grey, module, octant, t, W, H, widths);
+    *measure = blockMeasure(widths, W, H, edges);
+    *amount = sharpeningAmount(*noise, *measure);
     if (greyOut) std::memcpy(greyOut, grey.data(), n);
 }
 

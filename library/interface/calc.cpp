@@ -189,17 +189,8 @@ LumoraImageAlphaTransfer alphaViewOf(const LMVIMAGE* image) {
     return t;
 }
 
-}  // namespace
-
-extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
-                            unsigned flags, int noisePreset, int iso, char* cameraModel,
-                            LMVPROFILE* profile, LMVPercentCallback progress, int mode,
-                            LMVENGINE* aiEngines) {
-    if (!image && !smallImage) return nullptr;
-    if ((image && !imageIsUsable(image)) || (smallImage && !imageIsUsable(smallImage)))
-        return nullptr;
-    if (cancelled(progress, 0)) return nullptr;
-
+// The profile the measurement fills: the given one with the flags added, or a new one.
+LMVPROFILE* profileFor(LMVPROFILE* profile, unsigned flags) {
     LMVPROFILE* p = profile;
     if (p) {
         if (!p->analysedSize) {
@@ -213,154 +204,247 @@ extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* en
         p->requestedFeatures = flags;
     }
     p->failedFeatures = 0;
+    return p;
+}
 
-    if (shorterSideTooSmall(image) || shorterSideTooSmall(smallImage)) {
-        setStopped(p, CORE_TOO_SMALL);
-        p->failedFeatures =
-            LMV_FEATURE_CORE | LMV_FEATURE_NOISE | LMV_FEATURE_FB | LMV_FEATURE_REDEYE;
-        return p;
-    }
-    unsigned work = flags;
+// The features that are measured: a very elongated picture gets no face work.
+unsigned workOf(unsigned flags, const LMVIMAGE* image, const LMVIMAGE* smallImage) {
     if (elongated(image) || elongated(smallImage))
-        work = (work & ~unsigned{LMV_CALC_FB | LMV_CALC_RE | LMV_CALC_NO_FAE}) | LMV_CALC_NO_FAE;
-    const int32_t threads = engine && engine->data ? engine->data->threadCount : 4;
+        return (flags & ~unsigned{LMV_CALC_FB | LMV_CALC_RE | LMV_CALC_NO_FAE}) | LMV_CALC_NO_FAE;
+    return flags;
+}
+
+int32_t faceModeOf(unsigned work) {
+    if (work & LMV_CALC_NO_FAE) return 0;
+    return (work & LMV_CALC_FAST_FAE) ? 2 : 1;
+}
+
+CoreAnalysis coreAnalysisOf(LMVIMAGE* image, LMVIMAGE* smallImage, unsigned work, int mode,
+                            int32_t threads, LMVENGINE* aiEngines) {
+    CoreAnalysis analysis{};
+    LMVIMAGE* picture = smallImage ? smallImage : image;
+    analysis.view = analysedView(picture, smallImage ? 1 : analysisScale(image));
+    analysis.mode = mode | static_cast<int32_t>(work & LMV_CALC_CLIPART);
+    analysis.tintAnalysis = (work & LMV_CALC_NO_TINT) ? 0 : 1;
+    analysis.faceMode = faceModeOf(work);
+    analysis.clipartCheck = static_cast<int32_t>(work & LMV_CALC_CLIPART);
+    analysis.threads = threads;
+    analysis.aiEngines = aiEngines;
+    return analysis;
+}
+
+// What the noise measurement reads, and the threads it may take.
+struct NoiseRequest {
+    LMVIMAGE* image;
+    int noisePreset, iso;
+    char* cameraModel;
+    int32_t threads;
+    bool besideAnalysis;
+};
+
+void measureNoise(LMVPROFILE* p, const NoiseRequest& r) {
+    p->noiseStatus = LMV_STATUS_NOT_REQUESTED;
+    if (!r.image) {
+        p->noiseStatus = NOISE_NO_IMAGE;
+    } else {
+        if (p->noiseBlock) FreeNoiseBlock(p->noiseBlock);
+        // Beside the analysis, the measurement takes the threads that the analysis's
+        // bands leave (but no fewer than they are); its result does not depend on them.
+        const int32_t bands = analysisThreads(r.threads);
+        const int32_t noiseThreads =
+            r.besideAnalysis ? std::max(r.threads - bands, bands) : r.threads;
+        p->noiseBlock =
+            r.noisePreset == -1
+                ? PrecalcNoiseMT(r.image, r.iso, r.cameraModel, noiseThreads)
+                : PrecalcNoisePresetMT(r.image, r.noisePreset, r.iso, r.cameraModel, noiseThreads);
+        p->noiseStatus = noiseStatusOf(p->noiseBlock, r.noisePreset == -1);
+    }
+    if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)
+        p->failedFeatures |= LMV_FEATURE_NOISE;
+}
+
+// The classifying models read the pixels only: beside the analysis they take a thread of
+// their own, and their results go into the record where they would have been found.
+struct Classification {
+    LMVENGINE* aiEngines;
+    LMVIMAGE* image;
+    unsigned features;
+    ImageClasses classes;
+    bool done = false;
+
+    void run() {
+        classes = ClassifyPixels(aiEngines, image, features);
+        done = true;
+    }
+};
+
+bool classifiesBeside(bool coreWork, const LMVIMAGE* image, int32_t threads,
+                      const LMVENGINE* aiEngines, unsigned classifying) {
+    return coreWork && image && threads >= 2 && aiEngines && aiEngines->data &&
+           (classifying & kClassifyFlags) != 0;
+}
+
+// Runs the analysis beside the noise measurement (and the classification, when it is beside).
+void runBeside(bool classifyBeside, CoreAnalysis& analysis, LMVPROFILE* p,
+               const NoiseRequest& noise, Classification& classification) {
+    runJobs(classifyBeside ? 3 : 2, 3, [&](int32_t i) {
+        if (i == 0)
+            runCoreAnalysis(&analysis);
+        else if (i == 1)
+            measureNoise(p, noise);
+        else
+            classification.run();
+    });
+}
+
+int32_t coreStatusOf(const LMIMAGEPARAM* record) {
+    const uintptr_t code = reinterpret_cast<uintptr_t>(record);
+    if (!record || code == LMV_ANALYSIS_FAILED) return CORE_FAILED;
+    if (code == LMV_ANALYSIS_FEW_TONES) return CORE_REFUSED;
+    if (code == LMV_ANALYSIS_CLIPART) return CORE_CLIPART;
+    return CORE_DONE;
+}
+
+// Takes the analysis's record into the profile (with the automatic sharpness when asked).
+void storeCoreAnalysis(LMVPROFILE* p, LMIMAGEPARAM* record, unsigned work, LMVIMAGE* image) {
+    p->coreStatus = coreStatusOf(record);
+    if (p->coreStatus == CORE_DONE) {
+        p->imageParams = record;
+        if ((work & LMV_CALC_SHARPNESS) && image) {
+            float amount = -1.0f, measure = -1.0f, noise = -1.0f;
+            CalcAutoSharpness(image, &amount, &measure, &noise, nullptr);
+            record->autoSharpness = amount;
+        }
+    }
+    if (p->coreStatus != CORE_DONE) p->failedFeatures |= LMV_FEATURE_CORE;
+}
+
+void runCoreWork(LMVPROFILE* p, CoreAnalysis& analysis, bool early, bool classifyBeside,
+                 Classification& classification, unsigned work, LMVIMAGE* image) {
+    if (p->imageParams) ReleaseLMVBlock(p->imageParams);
+    p->imageParams = nullptr;
+    p->analysedSize[0] = analysis.view.width;
+    p->analysedSize[1] = analysis.view.height;
+    if (!early && classifyBeside)
+        runJobs(2, 2, [&](int32_t i) {
+            if (i == 0)
+                runCoreAnalysis(&analysis);
+            else
+                classification.run();
+        });
+    else if (!early)
+        runCoreAnalysis(&analysis);
+    storeCoreAnalysis(p, analysis.record, work, image);
+}
+
+void measureFaceBeauty(LMVPROFILE* p, LMVIMAGE* image, LMVENGINE* engine) {
+    if (!image) {
+        p->fbStatus = FB_NO_IMAGE;
+    } else {
+        if (p->fbBlock) ReleaseDOCFBBLOCK(p->fbBlock);
+        LumoraImageAlphaTransfer view = alphaViewOf(image);
+        p->fbBlock = PrecalcSFB(&view, engine);
+        p->fbStatus = p->fbBlock ? p->fbBlock->status : FB_NO_BLOCK;
+    }
+    if (p->fbStatus == FB_NO_IMAGE || p->fbStatus == FB_NO_BLOCK ||
+        (p->fbBlock && p->fbBlock->status != 0 && p->fbBlock->status != 8))
+        p->failedFeatures |= LMV_FEATURE_FB;
+}
+
+void findRedEyes(LMVPROFILE* p, LMVIMAGE* image, LMVENGINE* engine) {
+    ReleaseDOCREBLOCK(p->redEyeBlock);
+    p->redEyeBlock = nullptr;
+    if (!image) {
+        p->redEyeStatus = RE_NO_IMAGE;
+        p->failedFeatures |= LMV_FEATURE_REDEYE;
+    } else {
+        p->redEyeBlock = PrecalcRedEye(engine, image);
+        p->redEyeStatus = RE_DONE;
+    }
+}
+
+// Stops the measurement when the caller cancels at `percent`.
+bool stoppedAt(LMVPercentCallback progress, int percent, LMVPROFILE* p) {
+    if (!cancelled(progress, percent)) return false;
+    setStopped(p, CORE_CANCELLED);
+    return true;
+}
+
+// Every profile carries an image record with the classes of the picture.
+void storeClasses(LMVPROFILE* p, LMVENGINE* aiEngines, Classification& classification) {
+    if (!p->imageParams) p->imageParams = NewImageParam();
+    if (LMIMAGEPARAM* record = p->imageParams) {
+        if (!classification.done) classification.run();
+        StoreImageClasses(record, aiEngines, classification.classes);
+    }
+}
+
+// A picture with a side of 31 pixels or less is not measured at all.
+bool refusedTooSmall(LMVPROFILE* p, const LMVIMAGE* image, const LMVIMAGE* smallImage) {
+    if (!shorterSideTooSmall(image) && !shorterSideTooSmall(smallImage)) return false;
+    setStopped(p, CORE_TOO_SMALL);
+    p->failedFeatures = LMV_FEATURE_CORE | LMV_FEATURE_NOISE | LMV_FEATURE_FB | LMV_FEATURE_REDEYE;
+    return true;
+}
+
+int32_t threadsOf(const LMVENGINE* engine) {
+    return engine && engine->data ? engine->data->threadCount : 4;
+}
+
+bool faceEngineReady(const LMVENGINE* engine) {
+    return engine && (engine->status & 3u) == 0;
+}
+
+bool imagesUsable(const LMVIMAGE* image, const LMVIMAGE* smallImage) {
+    if (!image && !smallImage) return false;
+    return !((image && !imageIsUsable(image)) || (smallImage && !imageIsUsable(smallImage)));
+}
+
+}  // namespace
+
+extern "C" LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* smallImage, LMVENGINE* engine,
+                            unsigned flags, int noisePreset, int iso, char* cameraModel,
+                            LMVPROFILE* profile, LMVPercentCallback progress, int mode,
+                            LMVENGINE* aiEngines) {
+    if (!imagesUsable(image, smallImage)) return nullptr;
+    if (cancelled(progress, 0)) return nullptr;
+
+    LMVPROFILE* p = profileFor(profile, flags);
+    if (!p) return nullptr;
+
+    if (refusedTooSmall(p, image, smallImage)) return p;
+    const unsigned work = workOf(flags, image, smallImage);
+    const int32_t threads = threadsOf(engine);
 
     // The analysis of the (reduced) picture does not depend on the noise measurement: with
     // threads to spare it runs on a worker while the noise of the whole image is measured.
     const bool coreWork = (work & (LMV_CALC_CORE | LMV_CALC_CLIPART | LMV_CALC_SHARPNESS)) != 0;
     CoreAnalysis analysis{};
-    if (coreWork) {
-        LMVIMAGE* picture = smallImage ? smallImage : image;
-        analysis.view = analysedView(picture, smallImage ? 1 : analysisScale(image));
-        analysis.mode = mode | static_cast<int32_t>(work & LMV_CALC_CLIPART);
-        analysis.tintAnalysis = (work & LMV_CALC_NO_TINT) ? 0 : 1;
-        analysis.faceMode = (work & LMV_CALC_NO_FAE) ? 0 : (work & LMV_CALC_FAST_FAE) ? 2 : 1;
-        analysis.clipartCheck = static_cast<int32_t>(work & LMV_CALC_CLIPART);
-        analysis.threads = threads;
-        analysis.aiEngines = aiEngines;
-    }
+    if (coreWork) analysis = coreAnalysisOf(image, smallImage, work, mode, threads, aiEngines);
     const bool early = coreWork && (work & LMV_CALC_NOISE) && image && threads >= 2;
 
-    const auto measureNoise = [&] {
-        p->noiseStatus = LMV_STATUS_NOT_REQUESTED;
-        if (!image) {
-            p->noiseStatus = NOISE_NO_IMAGE;
-        } else {
-            if (p->noiseBlock) FreeNoiseBlock(p->noiseBlock);
-            // Beside the analysis, the measurement takes the threads that the analysis's
-            // bands leave (but no fewer than they are); its result does not depend on them.
-            const int32_t bands = analysisThreads(threads);
-            const int32_t noiseThreads = early ? std::max(threads - bands, bands) : threads;
-            p->noiseBlock =
-                noisePreset == -1
-                    ? PrecalcNoiseMT(image, iso, cameraModel, noiseThreads)
-                    : PrecalcNoisePresetMT(image, noisePreset, iso, cameraModel, noiseThreads);
-            p->noiseStatus = noiseStatusOf(p->noiseBlock, noisePreset == -1);
-        }
-        if (p->noiseStatus == NOISE_NO_IMAGE || p->noiseStatus == NOISE_FAILED)
-            p->failedFeatures |= LMV_FEATURE_NOISE;
-    };
-    // The classifying models read the pixels only: beside the analysis they take a thread of
-    // their own, and their results go into the record where they would have been found.
+    const NoiseRequest noise{image, noisePreset, iso, cameraModel, threads, early};
     const unsigned classifying = image ? work : 0;
-    const bool classifyBeside = coreWork && image && threads >= 2 && aiEngines && aiEngines->data &&
-                                (classifying & kClassifyFlags) != 0;
-    ImageClasses classes;
-    bool classified = false;
-    const auto classify = [&] {
-        classes = ClassifyPixels(aiEngines, image, classifying);
-        classified = true;
-    };
+    const bool classifyBeside = classifiesBeside(coreWork, image, threads, aiEngines, classifying);
+    Classification classification{aiEngines, image, classifying, {}};
     if (early)
-        runJobs(classifyBeside ? 3 : 2, 3, [&](int32_t i) {
-            if (i == 0)
-                runCoreAnalysis(&analysis);
-            else if (i == 1)
-                measureNoise();
-            else
-                classify();
-        });
+        runBeside(classifyBeside, analysis, p, noise, classification);
     else if (work & LMV_CALC_NOISE)
-        measureNoise();
-    if (cancelled(progress, 25)) {
+        measureNoise(p, noise);
+    if (stoppedAt(progress, 25, p)) {
         if (early) releaseRecord(analysis.record);
-        setStopped(p, CORE_CANCELLED);
         return p;
     }
 
-    if (coreWork) {
-        if (p->imageParams) ReleaseLMVBlock(p->imageParams);
-        p->imageParams = nullptr;
-        p->analysedSize[0] = analysis.view.width;
-        p->analysedSize[1] = analysis.view.height;
-        if (!early && classifyBeside)
-            runJobs(2, 2, [&](int32_t i) {
-                if (i == 0)
-                    runCoreAnalysis(&analysis);
-                else
-                    classify();
-            });
-        else if (!early)
-            runCoreAnalysis(&analysis);
-        LMIMAGEPARAM* record = analysis.record;
-        const uintptr_t code = reinterpret_cast<uintptr_t>(record);
-        if (!record || code == LMV_ANALYSIS_FAILED) {
-            p->coreStatus = CORE_FAILED;
-        } else if (code == LMV_ANALYSIS_FEW_TONES) {
-            p->coreStatus = CORE_REFUSED;
-        } else if (code == LMV_ANALYSIS_CLIPART) {
-            p->coreStatus = CORE_CLIPART;
-        } else {
-            p->coreStatus = CORE_DONE;
-            p->imageParams = record;
-            if ((work & LMV_CALC_SHARPNESS) && image) {
-                float amount = -1.0f, measure = -1.0f, noise = -1.0f;
-                CalcAutoSharpness(image, &amount, &measure, &noise, nullptr);
-                record->autoSharpness = amount;
-            }
-        }
-        if (p->coreStatus != CORE_DONE) p->failedFeatures |= LMV_FEATURE_CORE;
-    }
-    if (cancelled(progress, 50)) {
-        setStopped(p, CORE_CANCELLED);
-        return p;
-    }
+    if (coreWork) runCoreWork(p, analysis, early, classifyBeside, classification, work, image);
+    if (stoppedAt(progress, 50, p)) return p;
 
-    if ((work & LMV_CALC_FB) && engine && (engine->status & 3u) == 0) {
-        if (!image) {
-            p->fbStatus = FB_NO_IMAGE;
-        } else {
-            if (p->fbBlock) ReleaseDOCFBBLOCK(p->fbBlock);
-            LumoraImageAlphaTransfer view = alphaViewOf(image);
-            p->fbBlock = PrecalcSFB(&view, engine);
-            p->fbStatus = p->fbBlock ? p->fbBlock->status : FB_NO_BLOCK;
-        }
-        if (p->fbStatus == FB_NO_IMAGE || p->fbStatus == FB_NO_BLOCK ||
-            (p->fbBlock && p->fbBlock->status != 0 && p->fbBlock->status != 8))
-            p->failedFeatures |= LMV_FEATURE_FB;
-    }
-    if (cancelled(progress, 75)) {
-        setStopped(p, CORE_CANCELLED);
-        return p;
-    }
+    if ((work & LMV_CALC_FB) && faceEngineReady(engine)) measureFaceBeauty(p, image, engine);
+    if (stoppedAt(progress, 75, p)) return p;
 
-    if (work & LMV_CALC_RE) {
-        ReleaseDOCREBLOCK(p->redEyeBlock);
-        p->redEyeBlock = nullptr;
-        if (!image) {
-            p->redEyeStatus = RE_NO_IMAGE;
-            p->failedFeatures |= LMV_FEATURE_REDEYE;
-        } else {
-            p->redEyeBlock = PrecalcRedEye(engine, image);
-            p->redEyeStatus = RE_DONE;
-        }
-    }
+    if (work & LMV_CALC_RE) findRedEyes(p, image, engine);
 
-    if (!p->imageParams) p->imageParams = NewImageParam();
-    if (LMIMAGEPARAM* record = p->imageParams) {
-        if (!classified) classify();
-        StoreImageClasses(record, aiEngines, classes);
-    }
+    storeClasses(p, aiEngines, classification);
     if (progress) progress(100);
     return p;
 }

@@ -436,29 +436,19 @@ bool LMVFaceMesh::detectFaceMesh(const uint8_t* pixels, int W, int H, int stride
     return outcome->found;
 }
 
-bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4], int32_t frontSize,
-                         int32_t backSize, bool paddedCanvas, bool* meshReplaced) {
-    ILMVAIEngine *fdfront = models[0], *fdback = models[1], *facemesh = models[2],
-                 *faceshape = models[3];
-    const int W = picture.width, H = picture.height;
-    auto startMesh = [&] {
-        faceLandmarks.clear();
-        faceRects.clear();
-        *meshReplaced = true;
-    };
-    const myRECT whole = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0};
-    myRECT best = whole;
-    const int thr = paddedCanvas ? 75 : 60;
+namespace {
 
-    // The picture's squares (both ends of a long picture) for the back detector.
-    struct Square {
-        LMVIMAGE part;
-        int start;  // where the square starts along the long side, in pixels
-        std::vector<myRECT> faces;
-        bool found = false;
-    };
-    std::vector<Square> squares;
-    const float aspect = static_cast<float>(W) / static_cast<float>(H);
+// A square of the picture (one of both ends of a long picture) for the back detector.
+struct FaceSquare {
+    LMVIMAGE part;
+    int start;  // where the square starts along the long side, in pixels
+    std::vector<myRECT> faces;
+    bool found = false;
+};
+
+std::vector<FaceSquare> squaresOf(const LMVIMAGE& picture, float aspect) {
+    const int W = picture.width, H = picture.height;
+    std::vector<FaceSquare> squares;
     if (aspect > 1.2f) {
         const int right = W - H - 1;
         squares.push_back({subPicture(picture, 0, 0, H, H), 0, {}, false});
@@ -470,154 +460,235 @@ bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4],
     } else {
         squares.push_back({picture, 0, {}, false});
     }
-    const int32_t count = static_cast<int32_t>(squares.size());
-    auto searchSquare = [&](Square& q) {
-        myRECT partBest = whole;
+    return squares;
+}
+
+// A square's face from its own coordinates to the picture's.
+void squareToPicture(myRECT& r, const FaceSquare& square, bool firstSquare, float aspect, int W,
+                     int H) {
+    if (aspect > 1.2f) {
+        if (firstSquare)
+            r.x /= aspect;
+        else
+            r.x = static_cast<float>(square.start) / static_cast<float>(W) + r.x / aspect;
+        r.w /= aspect;
+    } else if (aspect < 0.8f) {
+        if (firstSquare)
+            r.y *= aspect;
+        else
+            r.y = static_cast<float>(square.start) / static_cast<float>(H) + r.y * aspect;
+        r.h *= aspect;
+    }
+}
+
+// Highest score first; a face overlapping a better one (IoU > 0.3) is dropped.
+void dropOverlappingFaces(std::vector<myRECT>& back) {
+    std::stable_sort(back.begin(), back.end(),
+                     [](const myRECT& a, const myRECT& c) { return a.score > c.score; });
+    for (size_t i = 0; i < back.size(); ++i) {
+        for (size_t j = back.size() - 1; j > i; --j) {
+            const myRECT &r = back[i], &s = back[j];
+            if (FaceBoxIoU(r.x, r.y, r.w, r.h, s.x, s.y, s.w, s.h) > 0.3f)
+                back.erase(back.begin() + static_cast<ptrdiff_t>(j));
+        }
+    }
+}
+
+// A region of the picture in pixels, clamped to it.
+struct PixelRegion {
+    int left, top, width, height;
+};
+
+PixelRegion pixelRegionOf(const myRECT& e, int W, int H) {
+    const int left = std::clamp(static_cast<int>(e.x * W), 0, W - 1);
+    const int top = std::clamp(static_cast<int>(e.y * H), 0, H - 1);
+    return {left, top, std::clamp(static_cast<int>(e.w * W), 0, W - left),
+            std::clamp(static_cast<int>(e.h * H), 0, H - top)};
+}
+
+void regionToPicture(myRECT& r, const PixelRegion& g, int W, int H) {
+    r.x = (r.x * g.width + g.left) / W;
+    r.y = (r.y * g.height + g.top) / H;
+    r.w = r.w * g.width / W;
+    r.h = r.h * g.height / H;
+}
+
+}  // namespace
+
+// What one search works with, and what its front search found.
+struct LMVFaceMesh::SearchContext {
+    const LMVIMAGE& picture;
+    ILMVAIEngine *fdfront, *fdback, *facemesh, *faceshape;
+    int32_t frontSize, backSize;
+    bool paddedCanvas;
+    bool* meshReplaced;
+    int W, H, thr;
+    float aspect;
+    std::vector<FaceSquare> squares;
+    LMVAISearchMarkFn mark;
+    int32_t marked;
+    bool squaresAhead;
+    std::vector<myRECT> front;
+    bool okFront;
+    myRECT frontBest;
+
+    void searchSquare(FaceSquare& q) const {
+        myRECT partBest = kWholePicture;
         q.found = detectBlazeFaceFD(fdback, &q.part, &partBest, backSize, thr, &q.faces);
-    };
+    }
+    static constexpr myRECT kWholePicture = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0};
+};
+
+// The faces of `rects` scoring at least minScore meshed, replacing the finder's; true when one
+// was meshed.
+bool LMVFaceMesh::meshFaces(SearchContext& c, const std::vector<myRECT>& rects, int minScore) {
+    faceLandmarks.clear();
+    faceRects.clear();
+    *c.meshReplaced = true;
+    bool meshed = false;
+    for (const myRECT& r : rects)
+        if (r.score >= minScore && meshDetection(c.facemesh, c.faceshape, r, c.picture))
+            meshed = true;
+    return meshed;
+}
+
+// The front search of the whole picture; the squares' searches beside it when they run ahead.
+void LMVFaceMesh::searchFront(SearchContext& c, myRECT* best) {
+    if (!c.squaresAhead) {
+        c.okFront = detectBlazeFaceFD(c.fdfront, &c.picture, best, c.frontSize, 85, &c.front);
+        return;
+    }
+    const int32_t count = static_cast<int32_t>(c.squares.size());
+    runJobs(1 + count, 1 + count, [&](int32_t i) {
+        const AISearchMarkScope sideBySide(c.mark, 2);
+        if (i == 0)
+            c.okFront = detectBlazeFaceFD(c.fdfront, &c.picture, best, c.frontSize, 85, &c.front);
+        else
+            c.searchSquare(c.squares[static_cast<size_t>(i - 1)]);
+    });
+}
+
+// On a padded canvas the one face of its centre is meshed first; its landmarks and region are
+// those of the canvas's middle half. True when it was.
+bool LMVFaceMesh::searchSingleFace(SearchContext& c) {
+    singleFaceLandmarks.clear();
+    myRECT single = SearchContext::kWholePicture;
+    if (!detectBlazeFaceFD(c.fdback, &c.picture, &single, c.backSize, c.thr, nullptr)) return false;
+    single.angle = 0.0f;
+    std::vector<LandmarkList> scratch;
+    if (!detectFacemeshInRect(c.facemesh, &single, 0.0f, &c.picture, &scratch)) return false;
+    singleFaceLandmarks = scratch.back();
+    for (NormalizedLandmark& p : singleFaceLandmarks) {
+        p.x = 2.0f * (p.x - 0.25f);
+        p.y = 2.0f * (p.y - 0.25f);
+        p.z = 2.0f * p.z;
+    }
+    faceRegion = {2.0f * (single.x + 0.5f * single.w - 0.25f),
+                  2.0f * (single.y + 0.5f * single.h - 0.25f), 2.0f * single.h, 2.0f * single.w,
+                  0.0f};
+    return true;
+}
+
+// The squares' faces in the picture's coordinates, best first without overlaps; `found`: a
+// square's search found a face above its threshold.
+std::vector<myRECT> LMVFaceMesh::backFaces(SearchContext& c, bool* found) {
+    // The squares are searched side by side (unless they were beside the front search);
+    // their faces are gathered in the order of the squares.
+    const int32_t count = static_cast<int32_t>(c.squares.size());
+    if (!c.squaresAhead)
+        runJobs(count, count, [&](int32_t i) {
+            const AISearchMarkScope kept(c.mark, c.marked);
+            c.searchSquare(c.squares[static_cast<size_t>(i)]);
+        });
+    std::vector<myRECT> back;
+    *found = false;
+    for (size_t i = 0; i < c.squares.size(); ++i) {
+        *found = *found || c.squares[i].found;
+        for (myRECT& r : c.squares[i].faces) {
+            squareToPicture(r, c.squares[i], i == 0, c.aspect, c.W, c.H);
+            back.push_back(r);
+        }
+    }
+    dropOverlappingFaces(back);
+    return back;
+}
+
+// Without a face in the squares, the front detector searches twice the best square face's
+// region (the whole picture's front search when that is the whole picture).
+bool LMVFaceMesh::searchRegion(SearchContext& c, myRECT* best) {
+    myRECT e = *best;
+    expandRect(&e, best, 2.0f);
+    const PixelRegion g = pixelRegionOf(e, c.W, c.H);
+    if (g.width < 1 || g.height < 1) return false;
+    std::vector<myRECT> region;
+    myRECT regionBest = SearchContext::kWholePicture;
+    const bool wholePicture = g.left == 0 && g.top == 0 && g.width == c.W && g.height == c.H;
+    bool foundRegion;
+    if (wholePicture) {
+        region = c.front;
+        if (!c.front.empty()) regionBest = c.frontBest;
+        foundRegion = !c.front.empty() && c.frontBest.score > c.thr;
+    } else {
+        const LMVIMAGE part = subPicture(c.picture, g.left, g.top, g.width, g.height);
+        foundRegion = detectBlazeFaceFD(c.fdfront, &part, &regionBest, c.frontSize, c.thr, &region);
+    }
+    bool meshed = false;
+    if (foundRegion) {
+        for (myRECT& r : region) regionToPicture(r, g, c.W, c.H);
+        meshed = meshFaces(c, region, 85);
+    }
+    if (!region.empty()) {
+        regionToPicture(regionBest, g, c.W, c.H);
+        *best = regionBest;
+    }
+    return meshed;
+}
+
+bool LMVFaceMesh::search(const LMVIMAGE& picture, ILMVAIEngine* const models[4], int32_t frontSize,
+                         int32_t backSize, bool paddedCanvas, bool* meshReplaced) {
+    const int W = picture.width, H = picture.height;
+    const float aspect = static_cast<float>(W) / static_cast<float>(H);
+    SearchContext c{picture,
+                    models[0],
+                    models[1],
+                    models[2],
+                    models[3],
+                    frontSize,
+                    backSize,
+                    paddedCanvas,
+                    meshReplaced,
+                    W,
+                    H,
+                    paddedCanvas ? 75 : 60,
+                    aspect,
+                    squaresOf(picture, aspect),
+                    nullptr,
+                    0,
+                    false,
+                    {},
+                    false,
+                    {}};
+    myRECT best = SearchContext::kWholePicture;
     // Searches on other threads keep the caller's mark (background or waited on).
-    const LMVAISearchMarkFn mark = aiSearchMarkOf(fdback);
-    const int32_t marked = mark ? mark(-1) : 0;
+    c.mark = aiSearchMarkOf(c.fdback);
+    c.marked = c.mark ? c.mark(-1) : 0;
     // While no other search is waited on, the cores are there for the squares' searches beside
     // the front search: their pixels do not depend on it, and their faces are used only where
     // the front search leaves them to decide, as when they are searched after it.
-    const LMVAISearchesWaitedOnFn waitedOn = aiSearchesWaitedOnOf(fdback);
-    const bool squaresAhead = !paddedCanvas && marked == 0 && waitedOn && waitedOn() == 0;
+    const LMVAISearchesWaitedOnFn waitedOn = aiSearchesWaitedOnOf(c.fdback);
+    c.squaresAhead = !paddedCanvas && c.marked == 0 && waitedOn && waitedOn() == 0;
 
-    std::vector<myRECT> front;
-    bool okFront = false;
-    if (squaresAhead) {
-        runJobs(1 + count, 1 + count, [&](int32_t i) {
-            const AISearchMarkScope sideBySide(mark, 2);
-            if (i == 0)
-                okFront = detectBlazeFaceFD(fdfront, &picture, &best, frontSize, 85, &front);
-            else
-                searchSquare(squares[static_cast<size_t>(i - 1)]);
-        });
-    } else {
-        okFront = detectBlazeFaceFD(fdfront, &picture, &best, frontSize, 85, &front);
-    }
-    const myRECT frontBest = best;
+    searchFront(c, &best);
+    c.frontBest = best;
     const bool big = best.w * best.h > 0.04f;
+    if (paddedCanvas && searchSingleFace(c)) return true;
 
-    if (paddedCanvas) {
-        singleFaceLandmarks.clear();
-        myRECT single = whole;
-        if (detectBlazeFaceFD(fdback, &picture, &single, backSize, thr, nullptr)) {
-            single.angle = 0.0f;
-            std::vector<LandmarkList> scratch;
-            if (detectFacemeshInRect(facemesh, &single, 0.0f, &picture, &scratch)) {
-                singleFaceLandmarks = scratch.back();
-                for (NormalizedLandmark& p : singleFaceLandmarks) {
-                    p.x = 2.0f * (p.x - 0.25f);
-                    p.y = 2.0f * (p.y - 0.25f);
-                    p.z = 2.0f * p.z;
-                }
-                faceRegion = {2.0f * (single.x + 0.5f * single.w - 0.25f),
-                              2.0f * (single.y + 0.5f * single.h - 0.25f), 2.0f * single.h,
-                              2.0f * single.w, 0.0f};
-                return true;
-            }
-        }
-    }
-
-    bool meshed = false;
-    if (okFront && big) {
-        startMesh();
-        for (const myRECT& r : front)
-            if (r.score >= 85 && meshDetection(facemesh, faceshape, r, picture)) meshed = true;
-    }
-
+    bool meshed = c.okFront && big && meshFaces(c, c.front, 85);
     if (!meshed) {
-        // The squares are searched side by side (unless they were beside the front search);
-        // their faces are gathered in the order of the squares.
-        if (!squaresAhead)
-            runJobs(count, count, [&](int32_t i) {
-                const AISearchMarkScope kept(mark, marked);
-                searchSquare(squares[static_cast<size_t>(i)]);
-            });
-        std::vector<myRECT> back;
         bool found = false;
-        for (size_t i = 0; i < squares.size(); ++i) {
-            found = found || squares[i].found;
-            for (myRECT& r : squares[i].faces) {
-                if (aspect > 1.2f) {
-                    if (i == 0)
-                        r.x /= aspect;
-                    else
-                        r.x = static_cast<float>(squares[i].start) / static_cast<float>(W) +
-                              r.x / aspect;
-                    r.w /= aspect;
-                } else if (aspect < 0.8f) {
-                    if (i == 0)
-                        r.y *= aspect;
-                    else
-                        r.y = static_cast<float>(squares[i].start) / static_cast<float>(H) +
-                              r.y * aspect;
-                    r.h *= aspect;
-                }
-                back.push_back(r);
-            }
-        }
-
-        std::stable_sort(back.begin(), back.end(),
-                         [](const myRECT& a, const myRECT& c) { return a.score > c.score; });
-        for (size_t i = 0; i < back.size(); ++i) {
-            for (size_t j = back.size() - 1; j > i; --j) {
-                const myRECT &r = back[i], &s = back[j];
-                if (FaceBoxIoU(r.x, r.y, r.w, r.h, s.x, s.y, s.w, s.h) > 0.3f)
-                    back.erase(back.begin() + static_cast<ptrdiff_t>(j));
-            }
-        }
-        best = back.empty() ? whole : back.front();
-
-        if (found) {
-            startMesh();
-            for (const myRECT& r : back)
-                if (r.score >= thr && meshDetection(facemesh, faceshape, r, picture)) meshed = true;
-        } else {
-            myRECT e = best;
-            expandRect(&e, &best, 2.0f);
-            const int left = std::clamp(static_cast<int>(e.x * W), 0, W - 1);
-            const int top = std::clamp(static_cast<int>(e.y * H), 0, H - 1);
-            const int rw = std::clamp(static_cast<int>(e.w * W), 0, W - left);
-            const int rh = std::clamp(static_cast<int>(e.h * H), 0, H - top);
-            std::vector<myRECT> region;
-            myRECT regionBest = whole;
-            if (rw >= 1 && rh >= 1) {
-                const LMVIMAGE part = subPicture(picture, left, top, rw, rh);
-                // Nothing found in the squares leaves the whole picture: its front search is
-                // the one made first, with the lower threshold.
-                const bool wholePicture = left == 0 && top == 0 && rw == W && rh == H;
-                bool foundRegion;
-                if (wholePicture) {
-                    region = front;
-                    if (!front.empty()) regionBest = frontBest;
-                    foundRegion = !front.empty() && frontBest.score > thr;
-                } else {
-                    foundRegion =
-                        detectBlazeFaceFD(fdfront, &part, &regionBest, frontSize, thr, &region);
-                }
-                auto toPicture = [&](myRECT& r) {
-                    r.x = (r.x * rw + left) / W;
-                    r.y = (r.y * rh + top) / H;
-                    r.w = r.w * rw / W;
-                    r.h = r.h * rh / H;
-                };
-                if (foundRegion) {
-                    startMesh();
-                    for (myRECT r : region) {
-                        toPicture(r);
-                        if (r.score >= 85 && meshDetection(facemesh, faceshape, r, picture))
-                            meshed = true;
-                    }
-                }
-                if (!region.empty()) {
-                    toPicture(regionBest);
-                    best = regionBest;
-                }
-            }
-        }
+        const std::vector<myRECT> back = backFaces(c, &found);
+        best = back.empty() ? SearchContext::kWholePicture : back.front();
+        meshed = found ? meshFaces(c, back, c.thr) : searchRegion(c, &best);
     }
 
     faceRegion = {best.x + 0.5f * best.w, best.y + 0.5f * best.h, best.h, best.w, 0.0f};

@@ -77,6 +77,13 @@ private:
                 int32_t backSize, bool paddedCanvas, bool* meshReplaced);
     bool meshDetection(ILMVAIEngine* facemesh, ILMVAIEngine* faceshape, const myRECT& r,
                        const LMVIMAGE& picture);
+    // Steps of search.
+    struct SearchContext;
+    bool meshFaces(SearchContext& c, const std::vector<myRECT>& rects, int minScore);
+    void searchFront(SearchContext& c, myRECT* best);
+    bool searchSingleFace(SearchContext& c);
+    std::vector<myRECT> backFaces(SearchContext& c, bool* found);
+    bool searchRegion(SearchContext& c, myRECT* best);
 };
 
 // Intersection over union of two boxes (0 when they do not overlap or both are empty).

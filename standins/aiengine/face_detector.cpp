@@ -130,17 +130,7 @@ public:
         const auto& fe = s.get_feature_extractor();
         const int cell = int(s.get_cell_size());
         const int rowsPadding = int(m_fhogHeight), colsPadding = int(m_fhogWidth);
-        const dlib::pyramid_down<6> pyr;
-
-        // The levels the scanner would use.
-        unsigned long levels = 0;
-        dlib::rectangle rect = dlib::get_rect(image);
-        do {
-            rect = pyr.rect_down(rect);
-            ++levels;
-        } while (rect.width() >= s.get_min_pyramid_layer_width() &&
-                 rect.height() >= s.get_min_pyramid_layer_height() &&
-                 levels < s.get_max_pyramid_levels());
+        const unsigned long levels = pyramidLevels(s, dlib::get_rect(image));
 
         // Three kinds of step, each computed as dlib's own loop computes it: the pyramid's
         // pictures, one from the one before (a single chain); the features of a level, once its
@@ -159,19 +149,9 @@ public:
         auto filter = [&](unsigned long l, size_t i) {
             const double thresh = m_thresholds[i] + adjust;
             std::vector<std::pair<double, dlib::rectangle>>& out = hits[l * templates + i];
+            const BoxPlacement placement{cell, rowsPadding, colsPadding, boxWidth, boxHeight, l};
             auto scan = [&](const dlib::rectangle& area, const auto& saliency) {
-                for (long r = area.top(); r <= area.bottom(); ++r) {
-                    for (long c = area.left(); c <= area.right(); ++c) {
-                        const float value = saliency(r, c);
-                        if (value >= thresh) {
-                            dlib::rectangle box = fe.feats_to_image(
-                                dlib::centered_rect(dlib::point(c, r), boxWidth, boxHeight), cell,
-                                rowsPadding, colsPadding);
-                            box = pyr.rect_up(box, l);
-                            out.push_back(std::make_pair(value, box));
-                        }
-                    }
-                }
+                scanSaliency(area, saliency, thresh, fe, placement, out);
             };
             const dlib::array<dlib::array2d<float>>& f = *feats[l];
 #ifdef LMV_FACES_AVX2
@@ -201,13 +181,8 @@ public:
         std::vector<std::atomic<int>> bandsLeft(levels);
         auto extract = [&](const auto& picture, unsigned long l) {
             const long nr = picture.nr(), nc = picture.nc();
-            const int cellRows = (int)((float)nr / (float)cell + 0.5);
-            const int cellCols = (int)((float)nc / (float)cell + 0.5);
-            const long hogRows = std::max(cellRows - 2, 0), hogCols = std::max(cellCols - 2, 0);
-            const long bands =
-                cell > 1 && hogRows >= 32 && hogCols > 0
-                    ? std::min<long>({long(threads), hogRows / 16, nr * nc / kPixelsPerBand})
-                    : 1;
+            long hogRows = 0, hogCols = 0;
+            const long bands = featureBands(nr, nc, cell, threads, &hogRows, &hogCols);
             if (bands <= 1) {
                 levelFeatures(picture, *feats[l], false);
                 filters(l);
@@ -226,12 +201,7 @@ public:
                     levelFeatures(
                         dlib::sub_image(picture, dlib::rectangle(0, top, nc - 1, bottom - 1)), part,
                         false);
-                    dlib::array<dlib::array2d<float>>& whole = *feats[l];
-                    const long offset = (rowsPadding - 1) / 2;
-                    for (size_t j = 0; j < whole.size(); ++j)
-                        for (long y = first; y < end; ++y)
-                            std::memcpy(&whole[j][y + offset][0], &part[j][y - skipped + offset][0],
-                                        sizeof(float) * size_t(whole[j].nc()));
+                    copyBandRows(part, first, end, skipped, (rowsPadding - 1) / 2, *feats[l]);
                     if (--bandsLeft[l] == 0) filters(l);
                 });
             }
@@ -257,6 +227,77 @@ public:
         steps.run(helpers);
         pictures.clear();
 
+        mergeDetections(hits, levels, found);
+    }
+
+private:
+    // The levels the scanner would use for a picture of this size.
+    static unsigned long pyramidLevels(const Scanner& s, dlib::rectangle rect) {
+        const dlib::pyramid_down<6> pyr;
+        unsigned long levels = 0;
+        do {
+            rect = pyr.rect_down(rect);
+            ++levels;
+        } while (rect.width() >= s.get_min_pyramid_layer_width() &&
+                 rect.height() >= s.get_min_pyramid_layer_height() &&
+                 levels < s.get_max_pyramid_levels());
+        return levels;
+    }
+
+    // The bands of rows a level's features are extracted in, and its feature rows and columns.
+    static long featureBands(long nr, long nc, int cell, size_t threads, long* hogRows,
+                             long* hogCols) {
+        const int cellRows = (int)((float)nr / (float)cell + 0.5);
+        const int cellCols = (int)((float)nc / (float)cell + 0.5);
+        *hogRows = std::max(cellRows - 2, 0);
+        *hogCols = std::max(cellCols - 2, 0);
+        if (cell <= 1 || *hogRows < 32 || *hogCols <= 0) return 1;
+        return std::min<long>({long(threads), *hogRows / 16, nr * nc / kPixelsPerBand});
+    }
+
+    // A band's feature rows first ... end - 1 (from a part that starts `skipped` rows above
+    // the band) into the level's features.
+    static void copyBandRows(const dlib::array<dlib::array2d<float>>& part, long first, long end,
+                             long skipped, long offset, dlib::array<dlib::array2d<float>>& whole) {
+        for (size_t j = 0; j < whole.size(); ++j)
+            for (long y = first; y < end; ++y)
+                std::memcpy(&whole[j][y + offset][0], &part[j][y - skipped + offset][0],
+                            sizeof(float) * size_t(whole[j].nc()));
+    }
+
+    // Where a template's box lies in the picture of a level.
+    struct BoxPlacement {
+        int cell, rowsPadding, colsPadding;
+        long boxWidth, boxHeight;
+        unsigned long level;
+    };
+
+    // The boxes of the saliency's values within `area` at or above the threshold, in the
+    // scanner's order.
+    template <typename Extractor, typename Saliency>
+    static void scanSaliency(const dlib::rectangle& area, const Saliency& saliency, double thresh,
+                             const Extractor& fe, const BoxPlacement& p,
+                             std::vector<std::pair<double, dlib::rectangle>>& out) {
+        const dlib::pyramid_down<6> pyr;
+        for (long r = area.top(); r <= area.bottom(); ++r) {
+            for (long c = area.left(); c <= area.right(); ++c) {
+                const float value = saliency(r, c);
+                if (value >= thresh) {
+                    dlib::rectangle box = fe.feats_to_image(
+                        dlib::centered_rect(dlib::point(c, r), p.boxWidth, p.boxHeight), p.cell,
+                        p.rowsPadding, p.colsPadding);
+                    box = pyr.rect_up(box, p.level);
+                    out.push_back(std::make_pair(value, box));
+                }
+            }
+        }
+    }
+
+    // Each template's detections over the levels, best first, then those of all templates
+    // without the boxes that overlap a better one.
+    void mergeDetections(const std::vector<std::vector<std::pair<double, dlib::rectangle>>>& hits,
+                         unsigned long levels, std::vector<dlib::rect_detection>& found) const {
+        const size_t templates = m_banks.size();
         std::vector<dlib::rect_detection> all;
         for (size_t i = 0; i < templates; ++i) {
             std::vector<std::pair<double, dlib::rectangle>> dets;
@@ -283,7 +324,6 @@ public:
         }
     }
 
-private:
     // The next picture of the pyramid: this module's step where it has one (true), else dlib's.
     template <typename Image>
     static bool pyramidStep(const Image& from, dlib::array2d<unsigned char>& down) {

@@ -505,63 +505,39 @@ cv::Point2f mean(const std::vector<cv::Point2f>& p, int first, int count) {
     return s * (1.0f / float(count));
 }
 
-// The cascade's raw detections and their neighbour counts in an equalised grey picture, as
-// detectMultiScale(picture, boxes, neighbours, 1.1, 3, 0, minimum) finds them. OpenCV runs one
-// parallel loop at a time in a process: a search that starts while another holds it runs on one
-// thread. So the window sizes are split into groups searched side by side, each by a cascade of
-// its own without grouping (a size's candidates do not depend on the other sizes), and the
-// candidates of all are grouped as detectMultiScale groups its own. Where the AVX2 module
-// evaluates the cascade, it finds each group's candidates instead of OpenCV (the same ones).
-void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>* boxes,
-                   std::vector<int>* neighbours) {
-    constexpr double kScaleFactor = 1.1;
-    constexpr int kNeighbours = 3;
+constexpr double kCascadeScaleFactor = 1.1;
+constexpr int kCascadeNeighbours = 3;
+
+// detectMultiScale groups its windows as they are and cuts the grouped boxes to the picture.
+void groupAndCut(const cv::Mat& equalised, std::vector<cv::Rect>* boxes,
+                 std::vector<int>* neighbours) {
     constexpr double kGroupEps = 0.2;
-    const int64_t pixels = int64_t(equalised.cols) * equalised.rows;
-    // detectMultiScale groups its windows as they are and cuts the grouped boxes to the
-    // picture.
-    auto groupAndCut = [&] {
-        cv::groupRectangles(*boxes, *neighbours, kNeighbours, kGroupEps);
-        const cv::Rect frame(0, 0, equalised.cols, equalised.rows);
-        size_t kept = 0;
-        for (size_t i = 0; i < boxes->size(); ++i) {
-            const cv::Rect cut = (*boxes)[i] & frame;
-            if (cut.empty()) continue;
-            (*boxes)[kept] = cut;
-            (*neighbours)[kept] = (*neighbours)[i];
-            ++kept;
-        }
-        boxes->resize(kept);
-        neighbours->resize(kept);
-    };
-    // The window sizes detectMultiScale searches, smallest first, with the share of the work
-    // each takes (the windows it places: a step of 2 pixels up to twice the window's size).
-    struct Size {
-        cv::Size window;
-        double work;
-    };
-    std::vector<Size> sizes;
-    cv::Size original;
-    const std::shared_ptr<const HaarCascade> own = ownCascade();
-    const LMVHaarCandidatesFn evaluate = own ? haarCandidatesEntry() : nullptr;
-    if (own) {
-        original = cv::Size(own->windowWidth, own->windowHeight);
-        if (pixels < 200 * 200) {
-            evaluate(*own, equalised, kScaleFactor, cv::Size(minFace, minFace), cv::Size(), boxes);
-            groupAndCut();
-            return;
-        }
-    } else {
-        const PooledCascade pooled(pixels < 200 * 200 ? pixels : 0);
-        if (!(*pooled).loaded) return;
-        original = (*pooled).face.getOriginalWindowSize();
-        if (pixels < 200 * 200 || original.width <= 0 || original.height <= 0) {
-            (*pooled).face.detectMultiScale(equalised, *boxes, *neighbours, kScaleFactor,
-                                            kNeighbours, 0, cv::Size(minFace, minFace));
-            return;
-        }
+    cv::groupRectangles(*boxes, *neighbours, kCascadeNeighbours, kGroupEps);
+    const cv::Rect frame(0, 0, equalised.cols, equalised.rows);
+    size_t kept = 0;
+    for (size_t i = 0; i < boxes->size(); ++i) {
+        const cv::Rect cut = (*boxes)[i] & frame;
+        if (cut.empty()) continue;
+        (*boxes)[kept] = cut;
+        (*neighbours)[kept] = (*neighbours)[i];
+        ++kept;
     }
-    for (double factor = 1;; factor *= kScaleFactor) {
+    boxes->resize(kept);
+    neighbours->resize(kept);
+}
+
+// A window size detectMultiScale searches, with the share of the work it takes (the windows
+// it places: a step of 2 pixels up to twice the window's size).
+struct CascadeWindow {
+    cv::Size window;
+    double work;
+};
+
+// The window sizes, smallest first.
+std::vector<CascadeWindow> cascadeWindows(cv::Size original, const cv::Mat& equalised,
+                                          int minFace) {
+    std::vector<CascadeWindow> sizes;
+    for (double factor = 1;; factor *= kCascadeScaleFactor) {
         const cv::Size window(cvRound(original.width * factor), cvRound(original.height * factor));
         if (window.width > equalised.cols || window.height > equalised.rows) break;
         if (window.width < minFace || window.height < minFace) continue;
@@ -569,13 +545,17 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
         sizes.push_back({window, double(equalised.cols) / factor * double(equalised.rows) / factor /
                                      (step * step)});
     }
-    if (sizes.empty()) return;
-    // Consecutive groups of about equal work, one a search thread; two sizes of the same window
-    // stay together. The grouped faces do not depend on how the sizes are split.
+    return sizes;
+}
+
+// Consecutive groups of about equal work, one a search thread; two sizes of the same window
+// stay together. The grouped faces do not depend on how the sizes are split. Each group as
+// its smallest and largest window.
+std::vector<std::pair<cv::Size, cv::Size>> windowRanges(const std::vector<CascadeWindow>& sizes) {
     const size_t groups = std::min<size_t>(searchThreads(), sizes.size());
     double total = 0;
-    for (const Size& z : sizes) total += z.work;
-    std::vector<std::pair<cv::Size, cv::Size>> ranges;  // smallest and largest window of each
+    for (const CascadeWindow& z : sizes) total += z.work;
+    std::vector<std::pair<cv::Size, cv::Size>> ranges;
     size_t first = 0;
     double done = 0;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -588,19 +568,36 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
             first = i + 1;
         }
     }
+    return ranges;
+}
+
+// The evaluator of the cascade's windows: the AVX2 module with the cascade read for it, else
+// OpenCV's pooled cascades.
+struct CascadeEvaluator {
+    std::shared_ptr<const HaarCascade> own;
+    LMVHaarCandidatesFn evaluate;
+    cv::Size original;
+    int64_t pixels;
+};
+
+// The candidates of each range of window sizes, searched side by side; a search's exception is
+// thrown again here.
+std::vector<std::vector<cv::Rect>> searchRanges(
+    const CascadeEvaluator& e, const cv::Mat& equalised,
+    const std::vector<std::pair<cv::Size, cv::Size>>& ranges) {
     std::vector<std::vector<cv::Rect>> found(ranges.size());
     std::vector<std::exception_ptr> failures(ranges.size());
     auto search = [&](size_t g) {
         try {
-            if (own) {
-                evaluate(*own, equalised, kScaleFactor, ranges[g].first, ranges[g].second,
-                         &found[g]);
+            if (e.own) {
+                e.evaluate(*e.own, equalised, kCascadeScaleFactor, ranges[g].first,
+                           ranges[g].second, &found[g]);
                 return;
             }
-            const PooledCascade pooled(scaledPixels(pixels, ranges[g].first.width, original));
+            const PooledCascade pooled(scaledPixels(e.pixels, ranges[g].first.width, e.original));
             if (!(*pooled).loaded) return;
             std::vector<int> ones;
-            (*pooled).face.detectMultiScale(equalised, found[g], ones, kScaleFactor, 0, 0,
+            (*pooled).face.detectMultiScale(equalised, found[g], ones, kCascadeScaleFactor, 0, 0,
                                             ranges[g].first, ranges[g].second);
         } catch (...) {
             failures[g] = std::current_exception();
@@ -612,28 +609,73 @@ void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>*
     });
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-    boxes->clear();
-    for (const std::vector<cv::Rect>& group : found)
-        boxes->insert(boxes->end(), group.begin(), group.end());
-    // OpenCV's detectMultiScale hands out its ungrouped windows cut to the picture: each is
-    // given back its window's size (the one it is cut from: the smallest that it fits, equal
-    // on each side the picture's edge does not cut) before the grouping. The module's are whole.
-    if (!own) {
-        for (cv::Rect& r : *boxes) {
-            const bool cutRight = r.x + r.width == equalised.cols;
-            const bool cutBottom = r.y + r.height == equalised.rows;
-            for (const Size& z : sizes) {
-                const cv::Size w = z.window;
-                if (w.width < r.width || w.height < r.height) continue;
-                if ((w.width == r.width || cutRight) && (w.height == r.height || cutBottom)) {
-                    r.width = w.width;
-                    r.height = w.height;
-                    break;
-                }
+    return found;
+}
+
+// OpenCV's detectMultiScale hands out its ungrouped windows cut to the picture: each is given
+// back its window's size (the one it is cut from: the smallest that it fits, equal on each side
+// the picture's edge does not cut) before the grouping.
+void uncutWindows(const cv::Mat& equalised, const std::vector<CascadeWindow>& sizes,
+                  std::vector<cv::Rect>* boxes) {
+    for (cv::Rect& r : *boxes) {
+        const bool cutRight = r.x + r.width == equalised.cols;
+        const bool cutBottom = r.y + r.height == equalised.rows;
+        for (const CascadeWindow& z : sizes) {
+            const cv::Size w = z.window;
+            if (w.width < r.width || w.height < r.height) continue;
+            if ((w.width == r.width || cutRight) && (w.height == r.height || cutBottom)) {
+                r.width = w.width;
+                r.height = w.height;
+                break;
             }
         }
     }
-    groupAndCut();
+}
+
+// A small picture is searched in one piece, as detectMultiScale searches it; true when it was
+// (or no cascade could be had). Otherwise the evaluator's window size is set.
+bool searchedWhole(CascadeEvaluator& e, const cv::Mat& equalised, int minFace,
+                   std::vector<cv::Rect>* boxes, std::vector<int>* neighbours) {
+    const bool small = e.pixels < 200 * 200;
+    if (e.own) {
+        e.original = cv::Size(e.own->windowWidth, e.own->windowHeight);
+        if (!small) return false;
+        e.evaluate(*e.own, equalised, kCascadeScaleFactor, cv::Size(minFace, minFace), cv::Size(),
+                   boxes);
+        groupAndCut(equalised, boxes, neighbours);
+        return true;
+    }
+    const PooledCascade pooled(small ? e.pixels : 0);
+    if (!(*pooled).loaded) return true;
+    e.original = (*pooled).face.getOriginalWindowSize();
+    if (!small && e.original.width > 0 && e.original.height > 0) return false;
+    (*pooled).face.detectMultiScale(equalised, *boxes, *neighbours, kCascadeScaleFactor,
+                                    kCascadeNeighbours, 0, cv::Size(minFace, minFace));
+    return true;
+}
+
+// The cascade's raw detections and their neighbour counts in an equalised grey picture, as
+// detectMultiScale(picture, boxes, neighbours, 1.1, 3, 0, minimum) finds them. OpenCV runs one
+// parallel loop at a time in a process: a search that starts while another holds it runs on one
+// thread. So the window sizes are split into groups searched side by side, each by a cascade of
+// its own without grouping (a size's candidates do not depend on the other sizes), and the
+// candidates of all are grouped as detectMultiScale groups its own. Where the AVX2 module
+// evaluates the cascade, it finds each group's candidates instead of OpenCV (the same ones).
+void cascadeSearch(const cv::Mat& equalised, int minFace, std::vector<cv::Rect>* boxes,
+                   std::vector<int>* neighbours) {
+    CascadeEvaluator e{ownCascade(), nullptr, cv::Size(), int64_t(equalised.cols) * equalised.rows};
+    if (e.own) e.evaluate = haarCandidatesEntry();
+    if (searchedWhole(e, equalised, minFace, boxes, neighbours)) return;
+    const std::vector<CascadeWindow> sizes = cascadeWindows(e.original, equalised, minFace);
+    if (sizes.empty()) return;
+    const std::vector<std::vector<cv::Rect>> found =
+        searchRanges(e, equalised, windowRanges(sizes));
+    boxes->clear();
+    for (const std::vector<cv::Rect>& group : found)
+        boxes->insert(boxes->end(), group.begin(), group.end());
+    // The module's windows are whole.
+    if (!e.own) uncutWindows(equalised, sizes, boxes);
+    groupAndCut(equalised, boxes, neighbours);
 }
 
 std::vector<Face> cascadeFaces(const cv::Mat& grey, int minFace) {

@@ -145,6 +145,122 @@ inline __m256 sum4(__m256 v0, __m256 v1, __m256 v2, __m256 v3) {
     return _mm256_add_ps(_mm256_add_ps(v0, v2), _mm256_add_ps(v1, v3));
 }
 
+// The steps below are inlined into extractFhog, as its lambdas are: their values stay in
+// registers across the vector stores.
+#define LMV_FHOG_STEP __attribute__((always_inline)) inline
+
+// Groups g0 ... g1 - 1 of entries: column k + 1 takes the right shares of entries 8 k ...
+// 8 k + 7, then (in the second sweep) column k the left shares of the same entries. So each
+// column takes the right shares of the group before it before the left shares of its own, each
+// in pixel order, as in dlib's loop; and the groups after come later still.
+LMV_FHOG_STEP void fhogSweeps(int g0, int g1, const int32_t* slot, const float* leftShares,
+                              const float* rightShares, float* fill) {
+    for (int j = 0; j < 8; ++j)
+#pragma GCC unroll 4
+        for (int k = g0; k < g1; ++k) {
+            const size_t e = size_t(8 * k + j);
+            addPair(fill + slot[e] + kColumn, rightShares + 2 * e);
+        }
+    for (int j = 0; j < 8; ++j)
+#pragma GCC unroll 4
+        for (int k = g0; k < g1; ++k) {
+            const size_t e = size_t(8 * k + j);
+            addPair(fill + slot[e], leftShares + 2 * e);
+        }
+}
+
+// Energies of cell row n (histogram row n + 1), dlib's sum over the nine orientations.
+LMV_FHOG_STEP void fhogEnergies(int n, const float* hist, size_t histRow, size_t histStride,
+                                int cellCols, float* norms, size_t normStride) {
+    const float* h = hist + size_t((n + 1) % 4) * histRow + 1;
+    float* out = norms + size_t(n % 3) * normStride;
+    for (int c = 0; c < cellCols; c += 8) {
+        __m256 sum = _mm256_setzero_ps();
+        for (int o = 0; o < 9; ++o) {
+            const __m256 both = _mm256_add_ps(_mm256_loadu_ps(h + o * histStride + c),
+                                              _mm256_loadu_ps(h + (o + 9) * histStride + c));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(both, both));
+        }
+        _mm256_storeu_ps(out + c, sum);
+    }
+}
+
+// A cell row with all its additions moves to the last rows (`to`), and the filling moves up a
+// row.
+LMV_FHOG_STEP void fhogMoveFinishedRow(float* to, size_t histStride, float* fill, size_t columns) {
+    for (size_t c = 0; c < columns; ++c) {
+        float* from = fill + c * kColumn;
+        for (int o = 0; o < kBins; ++o) {
+            to[o * histStride + c] = from[2 * o];
+            from[2 * o] = from[2 * o + 1];
+            from[2 * o + 1] = 0.0f;
+        }
+    }
+}
+
+// Feature row y, eight feature cells at a time; lane q of dlib's vectors is quarter q here.
+LMV_FHOG_STEP void fhogFeatureRow(int y, const float* norms, size_t normStride, const float* hist,
+                                  size_t histRow, size_t histStride, int hogCols,
+                                  float* const* planes, long planeStride) {
+    const __m256 eps = _mm256_set1_ps(static_cast<float>(0.0001));
+    const __m256 fifth = _mm256_set1_ps(static_cast<float>(0.2));
+    const __m256 tenth = _mm256_set1_ps(static_cast<float>(0.1));
+    const __m256 texture = _mm256_set1_ps(static_cast<float>(2 * 0.2357));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const float* n0 = norms + size_t(y % 3) * normStride;
+    const float* n1 = norms + size_t((y + 1) % 3) * normStride;
+    const float* n2 = norms + size_t((y + 2) % 3) * normStride;
+    const float* h = hist + size_t((y + 2) % 4) * histRow + 2;
+    for (int x = 0; x < hogCols; x += 8) {
+        auto at = [x](const float* row, int dx) { return _mm256_loadu_ps(row + x + dx); };
+        // dlib's z1 + z2 + z3 + z4 + eps, lane by lane.
+        auto block = [&eps](__m256 a, __m256 b, __m256 c, __m256 d) {
+            return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), d), eps);
+        };
+        const __m256 s[4] = {block(at(n1, 1), at(n1, 2), at(n2, 1), at(n2, 2)),
+                             block(at(n0, 1), at(n0, 2), at(n1, 1), at(n1, 2)),
+                             block(at(n1, 0), at(n1, 1), at(n2, 0), at(n2, 1)),
+                             block(at(n0, 0), at(n0, 1), at(n1, 0), at(n1, 1))};
+        __m256 nn[4], n[4], t[4];
+        for (int q = 0; q < 4; ++q) {
+            nn[q] = _mm256_mul_ps(fifth, _mm256_sqrt_ps(s[q]));
+            n[q] = _mm256_div_ps(tenth, nn[q]);
+            t[q] = _mm256_setzero_ps();
+        }
+        auto feature = [&](__m256 value, __m256* parts) {
+            for (int q = 0; q < 4; ++q) parts[q] = _mm256_mul_ps(_mm256_min_ps(value, nn[q]), n[q]);
+            return sum4(parts[0], parts[1], parts[2], parts[3]);
+        };
+        __m256 out[kPlanes];
+        // Contrast-sensitive features, and their sum by quarter for the texture.
+        for (int o = 0; o < kBins; o += 3) {
+            __m256 h0[4], h1[4], h2[4];
+            out[o] = feature(_mm256_loadu_ps(h + o * histStride + x), h0);
+            out[o + 1] = feature(_mm256_loadu_ps(h + (o + 1) * histStride + x), h1);
+            out[o + 2] = feature(_mm256_loadu_ps(h + (o + 2) * histStride + x), h2);
+            for (int q = 0; q < 4; ++q)
+                t[q] = _mm256_add_ps(t[q], _mm256_add_ps(_mm256_add_ps(h0[q], h1[q]), h2[q]));
+        }
+        // Contrast-insensitive features.
+        for (int o = 0; o < 9; ++o) {
+            __m256 parts[4];
+            out[kBins + o] = feature(_mm256_add_ps(_mm256_loadu_ps(h + o * histStride + x),
+                                                   _mm256_loadu_ps(h + (o + 9) * histStride + x)),
+                                     parts);
+        }
+        for (int q = 0; q < 4; ++q) out[27 + q] = _mm256_mul_ps(t[q], texture);
+        const long offset = long(y) * planeStride + x;
+        if (x + 8 <= hogCols) {
+            for (int p = 0; p < kPlanes; ++p) _mm256_storeu_ps(planes[p] + offset, out[p]);
+        } else {
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(hogCols - x), lanes);
+            for (int p = 0; p < kPlanes; ++p) _mm256_maskstore_ps(planes[p] + offset, mask, out[p]);
+        }
+    }
+}
+
+#undef LMV_FHOG_STEP
+
 }  // namespace
 
 FhogSize fhogSize(long rows, long cols) {
@@ -249,18 +365,7 @@ void extractFhog(const unsigned char* pixels, long stride, long rows, long cols,
         // left shares of its own, each in pixel order, as in dlib's loop; and the groups after
         // come later still.
         auto sweeps = [&](int g0, int g1) {
-            for (int j = 0; j < 8; ++j)
-#pragma GCC unroll 4
-                for (int k = g0; k < g1; ++k) {
-                    const size_t e = size_t(8 * k + j);
-                    addPair(fill + slot[e] + kColumn, rightShares + 2 * e);
-                }
-            for (int j = 0; j < 8; ++j)
-#pragma GCC unroll 4
-                for (int k = g0; k < g1; ++k) {
-                    const size_t e = size_t(8 * k + j);
-                    addPair(fill + slot[e], leftShares + 2 * e);
-                }
+            fhogSweeps(g0, g1, slot, leftShares, rightShares, fill);
         };
         // A stretch of groups at a time, so that its entries and columns stay in the first-level
         // cache; each addition far enough from the one before into the same bin not to wait.
@@ -282,94 +387,19 @@ void extractFhog(const unsigned char* pixels, long stride, long rows, long cols,
 
     // Energies of cell row n (histogram row n + 1), dlib's sum over the nine orientations.
     auto energies = [&](int n) {
-        const float* h = hist + size_t((n + 1) % 4) * histRow + 1;
-        float* out = norms + size_t(n % 3) * normStride;
-        for (int c = 0; c < cellCols; c += 8) {
-            __m256 sum = _mm256_setzero_ps();
-            for (int o = 0; o < 9; ++o) {
-                const __m256 both = _mm256_add_ps(_mm256_loadu_ps(h + o * histStride + c),
-                                                  _mm256_loadu_ps(h + (o + 9) * histStride + c));
-                sum = _mm256_add_ps(sum, _mm256_mul_ps(both, both));
-            }
-            _mm256_storeu_ps(out + c, sum);
-        }
+        fhogEnergies(n, hist, histRow, histStride, cellCols, norms, normStride);
     };
 
-    // Feature row y, eight feature cells at a time; lane q of dlib's vectors is quarter q here.
-    const __m256 eps = _mm256_set1_ps(static_cast<float>(0.0001));
-    const __m256 fifth = _mm256_set1_ps(static_cast<float>(0.2));
-    const __m256 tenth = _mm256_set1_ps(static_cast<float>(0.1));
-    const __m256 texture = _mm256_set1_ps(static_cast<float>(2 * 0.2357));
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     auto features = [&](int y) {
-        const float* n0 = norms + size_t(y % 3) * normStride;
-        const float* n1 = norms + size_t((y + 1) % 3) * normStride;
-        const float* n2 = norms + size_t((y + 2) % 3) * normStride;
-        const float* h = hist + size_t((y + 2) % 4) * histRow + 2;
-        for (int x = 0; x < hogCols; x += 8) {
-            auto at = [x](const float* row, int dx) { return _mm256_loadu_ps(row + x + dx); };
-            // dlib's z1 + z2 + z3 + z4 + eps, lane by lane.
-            auto block = [&eps](__m256 a, __m256 b, __m256 c, __m256 d) {
-                return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), d), eps);
-            };
-            const __m256 s[4] = {block(at(n1, 1), at(n1, 2), at(n2, 1), at(n2, 2)),
-                                 block(at(n0, 1), at(n0, 2), at(n1, 1), at(n1, 2)),
-                                 block(at(n1, 0), at(n1, 1), at(n2, 0), at(n2, 1)),
-                                 block(at(n0, 0), at(n0, 1), at(n1, 0), at(n1, 1))};
-            __m256 nn[4], n[4], t[4];
-            for (int q = 0; q < 4; ++q) {
-                nn[q] = _mm256_mul_ps(fifth, _mm256_sqrt_ps(s[q]));
-                n[q] = _mm256_div_ps(tenth, nn[q]);
-                t[q] = _mm256_setzero_ps();
-            }
-            auto feature = [&](__m256 value, __m256* parts) {
-                for (int q = 0; q < 4; ++q)
-                    parts[q] = _mm256_mul_ps(_mm256_min_ps(value, nn[q]), n[q]);
-                return sum4(parts[0], parts[1], parts[2], parts[3]);
-            };
-            __m256 out[kPlanes];
-            // Contrast-sensitive features, and their sum by quarter for the texture.
-            for (int o = 0; o < kBins; o += 3) {
-                __m256 h0[4], h1[4], h2[4];
-                out[o] = feature(_mm256_loadu_ps(h + o * histStride + x), h0);
-                out[o + 1] = feature(_mm256_loadu_ps(h + (o + 1) * histStride + x), h1);
-                out[o + 2] = feature(_mm256_loadu_ps(h + (o + 2) * histStride + x), h2);
-                for (int q = 0; q < 4; ++q)
-                    t[q] = _mm256_add_ps(t[q], _mm256_add_ps(_mm256_add_ps(h0[q], h1[q]), h2[q]));
-            }
-            // Contrast-insensitive features.
-            for (int o = 0; o < 9; ++o) {
-                __m256 parts[4];
-                out[kBins + o] =
-                    feature(_mm256_add_ps(_mm256_loadu_ps(h + o * histStride + x),
-                                          _mm256_loadu_ps(h + (o + 9) * histStride + x)),
-                            parts);
-            }
-            for (int q = 0; q < 4; ++q) out[27 + q] = _mm256_mul_ps(t[q], texture);
-            const long offset = long(y) * planeStride + x;
-            if (x + 8 <= hogCols) {
-                for (int p = 0; p < kPlanes; ++p) _mm256_storeu_ps(planes[p] + offset, out[p]);
-            } else {
-                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(hogCols - x), lanes);
-                for (int p = 0; p < kPlanes; ++p)
-                    _mm256_maskstore_ps(planes[p] + offset, mask, out[p]);
-            }
-        }
+        fhogFeatureRow(y, norms, normStride, hist, histRow, histStride, hogCols, planes,
+                       planeStride);
     };
 
     // Cell row r has all its additions once the pixel rows of the next band are in: it moves
     // to the last rows, the filling moves up a row, and its energies and the features they
     // complete are made.
     auto finish = [&](int r) {
-        float* to = hist + size_t(r % 4) * histRow;
-        for (size_t c = 0; c < columns; ++c) {
-            float* from = fill + c * kColumn;
-            for (int o = 0; o < kBins; ++o) {
-                to[o * histStride + c] = from[2 * o];
-                from[2 * o] = from[2 * o + 1];
-                from[2 * o + 1] = 0.0f;
-            }
-        }
+        fhogMoveFinishedRow(hist + size_t(r % 4) * histRow, histStride, fill, columns);
         if (r >= 1 && r <= cellRows) energies(r - 1);
         if (r >= 3 && r - 3 < hogRows) features(r - 3);
     };

@@ -148,6 +148,67 @@ inline __m256 normFactors(__m256i sum, __m256i squares, double area, int* accept
     return _mm256_set_m128(factors[1], factors[0]);
 }
 
+// The scales, as CascadeClassifierImpl::detectMultiScaleNoGrouping chooses them: those whose
+// window fits the picture and lies between the sizes, else the one nearest the smallest size.
+std::vector<float> cascadeScales(cv::Size original, cv::Size imgsz, double scaleFactor,
+                                 cv::Size minSize, cv::Size maxSize) {
+    std::vector<float> all, scales;
+    for (double factor = 1;; factor *= scaleFactor) {
+        const cv::Size window(cvRound(original.width * factor), cvRound(original.height * factor));
+        if (window.width > imgsz.width || window.height > imgsz.height) break;
+        all.push_back(float(factor));
+    }
+    for (const float f : all) {
+        const cv::Size window(cvRound(original.width * f), cvRound(original.height * f));
+        if (window.width > maxSize.width || window.height > maxSize.height) break;
+        if (window.width < minSize.width || window.height < minSize.height) continue;
+        scales.push_back(f);
+    }
+    if (!scales.empty() || all.empty()) return scales;
+    size_t best = 0;
+    double bestDistance = 0;
+    for (size_t v = 0; v < all.size(); ++v) {
+        const cv::Size window(cvRound(original.width * all[v]), cvRound(original.height * all[v]));
+        const double d =
+            double((minSize.width - window.width) * (minSize.width - window.width) +
+                   (minSize.height - window.height) * (minSize.height - window.height));
+        if (v == 0 || bestDistance > d) {
+            best = v;
+            bestDistance = d;
+        }
+    }
+    scales.push_back(all[best]);
+    return scales;
+}
+
+// Each feature's rectangles as corner offsets in integral images whose rows are `step` apart.
+std::vector<FeatureOffsets> featureOffsets(const HaarCascade& c, int step) {
+    std::vector<FeatureOffsets> offsets(c.features.size());
+    for (size_t i = 0; i < c.features.size(); ++i) {
+        const HaarCascade::Feature& f = c.features[i];
+        for (int r = 0; r < 3; ++r) offsets[i].rect[r] = cornersOf(f.r[r], step);
+        offsets[i].third = f.weight[2] != 0.0f;
+    }
+    return offsets;
+}
+
+// A row's windows that passed its first stages, queued for the stage they reached. A window
+// refused by the first stage skips the next one (CascadeClassifierInvoker).
+void queueRow(const std::vector<float>& factors, const std::vector<uint8_t>& accepted,
+              const std::vector<uint8_t>& passed, const std::vector<int>& reached, int row, int y,
+              int perRow, int ystep, std::vector<std::vector<Window>>& queued) {
+    for (int i = 0; i < perRow; ++i) {
+        if (!accepted[size_t(i)]) continue;
+        if (!(passed[size_t(i)] & 1)) {
+            ++i;
+            continue;
+        }
+        const int x = i * ystep;
+        if (passed[size_t(i)] & 2)
+            queued[size_t(reached[size_t(i)])].push_back({row + x, factors[size_t(i)], x, y});
+    }
+}
+
 }  // namespace
 
 }  // namespace lmvfaces
@@ -162,35 +223,7 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
     if (maxSize.height == 0 || maxSize.width == 0) maxSize = imgsz;
     if (imgsz.height < original.height || imgsz.width < original.width) return;
 
-    // The scales, as CascadeClassifierImpl::detectMultiScaleNoGrouping chooses them.
-    std::vector<float> all, scales;
-    for (double factor = 1;; factor *= scaleFactor) {
-        const cv::Size window(cvRound(original.width * factor), cvRound(original.height * factor));
-        if (window.width > imgsz.width || window.height > imgsz.height) break;
-        all.push_back(float(factor));
-    }
-    for (const float f : all) {
-        const cv::Size window(cvRound(original.width * f), cvRound(original.height * f));
-        if (window.width > maxSize.width || window.height > maxSize.height) break;
-        if (window.width < minSize.width || window.height < minSize.height) continue;
-        scales.push_back(f);
-    }
-    if (scales.empty() && !all.empty()) {
-        size_t best = 0;
-        double bestDistance = 0;
-        for (size_t v = 0; v < all.size(); ++v) {
-            const cv::Size window(cvRound(original.width * all[v]),
-                                  cvRound(original.height * all[v]));
-            const double d =
-                double((minSize.width - window.width) * (minSize.width - window.width) +
-                       (minSize.height - window.height) * (minSize.height - window.height));
-            if (v == 0 || bestDistance > d) {
-                best = v;
-                bestDistance = d;
-            }
-        }
-        scales.push_back(all[best]);
-    }
+    const std::vector<float> scales = cascadeScales(original, imgsz, scaleFactor, minSize, maxSize);
     if (scales.empty()) return;
 
     auto scaledSize = [&](float sc) {
@@ -210,12 +243,7 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
     const int step = first.width + 1 + 32;
     const size_t cells = size_t(step) * size_t(first.height + 1);
     std::vector<int> sums(cells, 0), squares(cells, 0);
-    std::vector<FeatureOffsets> offsets(c.features.size());
-    for (size_t i = 0; i < c.features.size(); ++i) {
-        const HaarCascade::Feature& f = c.features[i];
-        for (int r = 0; r < 3; ++r) offsets[i].rect[r] = cornersOf(f.r[r], step);
-        offsets[i].third = f.weight[2] != 0.0f;
-    }
+    const std::vector<FeatureOffsets> offsets = featureOffsets(c, step);
     const cv::Rect normRect(1, 1, original.width - 2, original.height - 2);
     const Corners norm = cornersOf(normRect, step);
     const double area = normRect.area();
@@ -290,18 +318,7 @@ extern "C" __attribute__((visibility("default"))) void lmvHaarCandidatesAVX2(
                         uint8_t(((pass >> l) & 1) | (((through >> l) & 1) << 1));
                 }
             }
-            // A window refused by the first stage skips the next one (CascadeClassifierInvoker).
-            for (int i = 0; i < perRow; ++i) {
-                if (!accepted[size_t(i)]) continue;
-                if (!(passed[size_t(i)] & 1)) {
-                    ++i;
-                    continue;
-                }
-                const int x = i * ystep;
-                if (passed[size_t(i)] & 2)
-                    queued[size_t(reached[size_t(i)])].push_back(
-                        {row + x, factors[size_t(i)], x, y});
-            }
+            queueRow(factors, accepted, passed, reached, row, y, perRow, ystep, queued);
         }
         // The further stages, eight windows at a time.
         for (size_t si = 1; si < c.stages.size(); ++si) {

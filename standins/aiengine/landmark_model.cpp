@@ -170,11 +170,11 @@ bool writeRawModel(const LandmarkModel& model, const std::string& sourcePath, st
     return bool(out);
 }
 
-bool readRawModel(const char* bytes, size_t size, const std::string& sourcePath,
-                  LandmarkModel* model) {
-    SourceStamp now;
-    if (!bytes || !stampOf(sourcePath, &now)) return false;
-    Reader r(bytes, size);
+namespace {
+
+// The header: the magic, and the stamp and path of the source it was made from, which must be
+// the source as it is now.
+bool readRawHeader(Reader& r, const std::string& sourcePath, const SourceStamp& now) {
     char magic[sizeof kMagic];
     SourceStamp made;
     uint64_t pathSize = 0;
@@ -183,43 +183,54 @@ bool readRawModel(const char* bytes, size_t size, const std::string& sourcePath,
         !r.count(&pathSize, 1))
         return false;
     std::string path(size_t(pathSize), '\0');
-    if (!r.bytes(&path[0], path.size()) || path != sourcePath || made.size != now.size ||
-        made.seconds != now.seconds || made.nanoseconds != now.nanoseconds)
-        return false;
+    return r.bytes(&path[0], path.size()) && path == sourcePath && made.size == now.size &&
+           made.seconds == now.seconds && made.nanoseconds == now.nanoseconds;
+}
 
-    LandmarkModel read;
+// Counts are read twice: the first look sizes the matrix, the floats check it.
+bool readMatrix(Reader& r, dlib::matrix<float, 0, 1>* m) {
+    uint64_t length = 0;
+    Reader peek = r;
+    if (!peek.count(&length, sizeof(float))) return false;
+    m->set_size(long(length));
+    return r.floats(length ? &(*m)(0) : nullptr, length);
+}
+
+bool readTree(Reader& r, dlib::impl::regression_tree& tree) {
     uint64_t n = 0;
-    // Counts are read twice: the first look sizes the matrix, the floats check it.
-    const auto readMatrix = [&r](dlib::matrix<float, 0, 1>* m) {
-        uint64_t length = 0;
-        Reader peek = r;
-        if (!peek.count(&length, sizeof(float))) return false;
-        m->set_size(long(length));
-        return r.floats(length ? &(*m)(0) : nullptr, length);
-    };
-    if (!readMatrix(&read.initialShape) || !r.count(&n, sizeof(uint64_t))) return false;
-    read.forests.resize(size_t(n));
-    for (std::vector<dlib::impl::regression_tree>& level : read.forests) {
-        if (!r.count(&n, sizeof(uint64_t))) return false;
-        level.resize(size_t(n));
-        for (dlib::impl::regression_tree& tree : level) {
-            if (!r.count(&n, 20)) return false;
-            tree.splits.resize(size_t(n));
-            for (dlib::impl::split_feature& split : tree.splits) {
-                uint64_t a = 0, b = 0;
-                if (!r.value(&a) || !r.value(&b) || !r.value(&split.thresh)) return false;
-                split.idx1 = (unsigned long)a;
-                split.idx2 = (unsigned long)b;
-            }
-            if (!r.count(&n, sizeof(uint64_t))) return false;
-            tree.leaf_values.resize(size_t(n));
-            for (dlib::matrix<float, 0, 1>& leaf : tree.leaf_values)
-                if (!readMatrix(&leaf)) return false;
-        }
+    if (!r.count(&n, 20)) return false;
+    tree.splits.resize(size_t(n));
+    for (dlib::impl::split_feature& split : tree.splits) {
+        uint64_t a = 0, b = 0;
+        if (!r.value(&a) || !r.value(&b) || !r.value(&split.thresh)) return false;
+        split.idx1 = (unsigned long)a;
+        split.idx2 = (unsigned long)b;
     }
     if (!r.count(&n, sizeof(uint64_t))) return false;
-    read.anchorIndices.resize(size_t(n));
-    for (std::vector<unsigned long>& level : read.anchorIndices) {
+    tree.leaf_values.resize(size_t(n));
+    for (dlib::matrix<float, 0, 1>& leaf : tree.leaf_values)
+        if (!readMatrix(r, &leaf)) return false;
+    return true;
+}
+
+bool readForests(Reader& r, std::vector<std::vector<dlib::impl::regression_tree>>& forests) {
+    uint64_t n = 0;
+    if (!r.count(&n, sizeof(uint64_t))) return false;
+    forests.resize(size_t(n));
+    for (std::vector<dlib::impl::regression_tree>& level : forests) {
+        if (!r.count(&n, sizeof(uint64_t))) return false;
+        level.resize(size_t(n));
+        for (dlib::impl::regression_tree& tree : level)
+            if (!readTree(r, tree)) return false;
+    }
+    return true;
+}
+
+bool readAnchors(Reader& r, std::vector<std::vector<unsigned long>>& anchors) {
+    uint64_t n = 0;
+    if (!r.count(&n, sizeof(uint64_t))) return false;
+    anchors.resize(size_t(n));
+    for (std::vector<unsigned long>& level : anchors) {
         if (!r.count(&n, sizeof(uint64_t))) return false;
         level.resize(size_t(n));
         for (unsigned long& index : level) {
@@ -228,14 +239,34 @@ bool readRawModel(const char* bytes, size_t size, const std::string& sourcePath,
             index = (unsigned long)v;
         }
     }
+    return true;
+}
+
+bool readDeltas(Reader& r, std::vector<std::vector<dlib::vector<float, 2>>>& deltas) {
+    uint64_t n = 0;
     if (!r.count(&n, sizeof(uint64_t))) return false;
-    read.deltas.resize(size_t(n));
-    for (std::vector<dlib::vector<float, 2>>& level : read.deltas) {
+    deltas.resize(size_t(n));
+    for (std::vector<dlib::vector<float, 2>>& level : deltas) {
         if (!r.count(&n, 2 * sizeof(float))) return false;
         level.resize(size_t(n));
         for (dlib::vector<float, 2>& d : level)
             if (!r.value(&d.x()) || !r.value(&d.y())) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool readRawModel(const char* bytes, size_t size, const std::string& sourcePath,
+                  LandmarkModel* model) {
+    SourceStamp now;
+    if (!bytes || !stampOf(sourcePath, &now)) return false;
+    Reader r(bytes, size);
+    if (!readRawHeader(r, sourcePath, now)) return false;
+    LandmarkModel read;
+    if (!readMatrix(r, &read.initialShape) || !readForests(r, read.forests) ||
+        !readAnchors(r, read.anchorIndices) || !readDeltas(r, read.deltas))
+        return false;
     char end[sizeof kEnd];
     if (!r.bytes(end, sizeof end) || std::memcmp(end, kEnd, sizeof kEnd) != 0 || !r.atEnd())
         return false;

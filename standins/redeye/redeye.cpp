@@ -130,84 +130,115 @@ bool standsOut(const RE_IMAGE* image, const Layout& l, int x, int y, int w, int 
     return blob / blobCount >= 1.8 * (ring / ringCount);
 }
 
-// Blobs found inside one search rectangle, in pixels of the image.
-void findBlobs(const RE_IMAGE* image, const Layout& l, RE_RECT area, std::vector<uint8_t>& mask,
-               std::vector<RE_RECT>* out) {
+// The pixel rectangle [x0, x1) x [y0, y1) of a search area, clipped to the image.
+struct PixelBox {
+    int x0, y0, x1, y1;
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// Marks the box's pixels not looked at yet: 1 red (and not visited), 3 looked at, not red.
+void markRed(const RE_IMAGE* image, const Layout& l, const PixelBox& box,
+             std::vector<uint8_t>& mask) {
     const int w = image->width;
-    const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
-    const int x1 = std::min(w, area.x + std::max(0, area.width));
-    const int y1 = std::min(image->height, area.y + std::max(0, area.height));
-    if (x1 <= x0 || y1 <= y0) return;
-    // 1: red and unvisited, 2: visited.
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) {
             const uint8_t* p = pixelAt(image, l, x, y);
             const size_t i = static_cast<size_t>(y) * w + x;
             if (mask[i] == 0)
                 mask[i] = isRed(sample8(p, l, l.red), sample8(p, l, 1), sample8(p, l, l.blue), 50)
                               ? 1
-                              : 3;  // 3: looked at, not red
-        }
-    const int maxSide = std::max(2, std::min(image->width, image->height) / 6);
-    std::vector<int> stack;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const size_t start = static_cast<size_t>(y) * w + x;
-            if (mask[start] != 1) continue;
-            int minX = x, maxX = x, minY = y, maxY = y;
-            long count = 0;
-            stack.assign(1, static_cast<int>(start));
-            mask[start] = 2;
-            while (!stack.empty()) {
-                const int i = stack.back();
-                stack.pop_back();
-                const int px = i % w, py = i / w;
-                ++count;
-                minX = std::min(minX, px);
-                maxX = std::max(maxX, px);
-                minY = std::min(minY, py);
-                maxY = std::max(maxY, py);
-                const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
-                for (const auto& n : next) {
-                    if (n[0] < x0 || n[0] >= x1 || n[1] < y0 || n[1] >= y1) continue;
-                    const size_t j = static_cast<size_t>(n[1]) * w + n[0];
-                    if (mask[j] == 1) {
-                        mask[j] = 2;
-                        stack.push_back(static_cast<int>(j));
-                    }
-                }
-            }
-            const int bw = maxX - minX + 1, bh = maxY - minY + 1;
-            const bool sized = bw >= 2 && bh >= 2 && bw <= maxSide && bh <= maxSide;
-            const bool round = bw <= 2 * bh && bh <= 2 * bw && count * 100 >= 45L * bw * bh;
-            if (sized && round && standsOut(image, l, minX, minY, bw, bh) &&
-                out->size() < kMaxRegions)
-                out->push_back(RE_RECT{minX, minY, bw, bh});
+                              : 3;
         }
 }
 
-// Turns the red pupil inside [x0, x1) x [y0, y1) dark: the clearly red pixels (margin 30) of
-// the box grown by half its size lose their red to the mean of green and blue, and so, in
-// part, do the reddish pixels of the rim round them, the pupil's soft edge that would
-// otherwise stay a red ring. The rim's share grows with its redness and shrinks where green
-// leads blue (eyelid skin, not the blend of a red pupil with the iris).
-void correctPupil(RE_IMAGE* image, const Layout& l, int x0, int y0, int x1, int y1) {
-    const int gx = std::max(2, (x1 - x0) / 2), gy = std::max(2, (y1 - y0) / 2);
-    const int ax = std::max(0, x0 - gx), ay = std::max(0, y0 - gy);
-    const int aw = std::min(image->width, x1 + gx) - ax, ah = std::min(image->height, y1 + gy) - ay;
-    if (aw <= 0 || ah <= 0) return;
-    const size_t cells = static_cast<size_t>(aw) * ah;
-    std::vector<float> weight(cells, 0.0f);
-    std::vector<uint8_t> core(cells, 0), near(cells, 0);
-    for (int y = 0; y < ah; ++y)
-        for (int x = 0; x < aw; ++x) {
-            const uint8_t* p = pixelAt(image, l, ax + x, ay + y);
-            core[static_cast<size_t>(y) * aw + x] =
+// The bounding box and size of one blob of red pixels.
+struct BlobExtent {
+    int minX, maxX, minY, maxY;
+    long count;
+};
+
+// The red pixels joined to `start` within the box, marked visited (2).
+BlobExtent fillBlob(size_t start, int w, const PixelBox& box, std::vector<uint8_t>& mask,
+                    std::vector<int>& stack) {
+    const int sx = static_cast<int>(start % w), sy = static_cast<int>(start / w);
+    BlobExtent e{sx, sx, sy, sy, 0};
+    stack.assign(1, static_cast<int>(start));
+    mask[start] = 2;
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int px = i % w, py = i / w;
+        ++e.count;
+        e.minX = std::min(e.minX, px);
+        e.maxX = std::max(e.maxX, px);
+        e.minY = std::min(e.minY, py);
+        e.maxY = std::max(e.maxY, py);
+        const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+        for (const auto& n : next) {
+            if (!box.contains(n[0], n[1])) continue;
+            const size_t j = static_cast<size_t>(n[1]) * w + n[0];
+            if (mask[j] == 1) {
+                mask[j] = 2;
+                stack.push_back(static_cast<int>(j));
+            }
+        }
+    }
+    return e;
+}
+
+// A blob that may be a pupil: small, about round, and filling most of its box.
+bool pupilShaped(const BlobExtent& e, int maxSide) {
+    const int bw = e.maxX - e.minX + 1, bh = e.maxY - e.minY + 1;
+    const bool sized = bw >= 2 && bh >= 2 && bw <= maxSide && bh <= maxSide;
+    return sized && bw <= 2 * bh && bh <= 2 * bw && e.count * 100 >= 45L * bw * bh;
+}
+
+// Blobs found inside one search rectangle, in pixels of the image.
+void findBlobs(const RE_IMAGE* image, const Layout& l, RE_RECT area, std::vector<uint8_t>& mask,
+               std::vector<RE_RECT>* out) {
+    const int w = image->width;
+    const PixelBox box{std::max(0, area.x), std::max(0, area.y),
+                       std::min(w, area.x + std::max(0, area.width)),
+                       std::min(image->height, area.y + std::max(0, area.height))};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    markRed(image, l, box, mask);
+    const int maxSide = std::max(2, std::min(image->width, image->height) / 6);
+    std::vector<int> stack;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) {
+            const size_t start = static_cast<size_t>(y) * w + x;
+            if (mask[start] != 1) continue;
+            const BlobExtent e = fillBlob(start, w, box, mask, stack);
+            const int bw = e.maxX - e.minX + 1, bh = e.maxY - e.minY + 1;
+            if (pupilShaped(e, maxSide) && standsOut(image, l, e.minX, e.minY, bw, bh) &&
+                out->size() < kMaxRegions)
+                out->push_back(RE_RECT{e.minX, e.minY, bw, bh});
+        }
+}
+
+// The pupil's neighbourhood: its box grown by half its size (at least two pixels a side),
+// clipped to the image, with a cell per pixel.
+struct PupilArea {
+    int ax, ay, aw, ah;
+    size_t at(int x, int y) const { return static_cast<size_t>(y) * aw + x; }
+};
+
+// The clearly red pixels (margin 30) of the area.
+std::vector<uint8_t> redCore(const RE_IMAGE* image, const Layout& l, const PupilArea& a) {
+    std::vector<uint8_t> core(static_cast<size_t>(a.aw) * a.ah, 0);
+    for (int y = 0; y < a.ah; ++y)
+        for (int x = 0; x < a.aw; ++x) {
+            const uint8_t* p = pixelAt(image, l, a.ax + x, a.ay + y);
+            core[a.at(x, y)] =
                 isRed(sample8(p, l, l.red), sample8(p, l, 1), sample8(p, l, l.blue), 30);
         }
-    // The rim: within a quarter of the pupil's size (at least two pixels) of its red core.
-    const int reach = std::max(2, std::min(x1 - x0, y1 - y0) / 4);
-    near = core;
+    return core;
+}
+
+// The cells within `reach` steps (eight neighbours a step) of the core.
+std::vector<uint8_t> grownRim(const std::vector<uint8_t>& core, const PupilArea& a, int reach) {
+    const int aw = a.aw, ah = a.ah;
+    std::vector<uint8_t> near = core;
     for (int step = 0; step < reach; ++step) {
         std::vector<uint8_t> grown = near;
         for (int y = 0; y < ah; ++y)
@@ -224,42 +255,65 @@ void correctPupil(RE_IMAGE* image, const Layout& l, int x0, int y0, int x1, int 
             }
         near.swap(grown);
     }
-    for (int y = 0; y < ah; ++y)
-        for (int x = 0; x < aw; ++x) {
-            const size_t i = static_cast<size_t>(y) * aw + x;
-            if (core[i]) {
+    return near;
+}
+
+// How much of its red a rim pixel loses: more the redder it is, less where green leads blue.
+float rimWeight(const uint8_t* p, const Layout& l) {
+    const int red = sample8(p, l, l.red), green = sample8(p, l, 1), blue = sample8(p, l, l.blue);
+    const float excess = float(red - std::max(green, blue));
+    const float redness = std::min(1.0f, std::max(0.0f, (excess - 5.0f) / 30.0f));
+    const float notSkin = std::min(1.0f, std::max(0.0f, 1.0f - float(green - blue - 5) / 20.0f));
+    return redness * notSkin;
+}
+
+// A pixel's red moved `wgt` of the way to the mean of its green and blue.
+void darkenRed(uint8_t* p, const Layout& l, float wgt) {
+    if (l.bytesPerSample == 1) {
+        const int grey = (p[1] + p[l.blue]) / 2;
+        p[l.red] = static_cast<uint8_t>(
+            wgt >= 1.0f ? grey : std::lround(p[l.red] - wgt * (p[l.red] - grey)));
+        return;
+    }
+    uint16_t red, g, b;
+    std::memcpy(&red, p + 2 * l.red, 2);
+    std::memcpy(&g, p + 2, 2);
+    std::memcpy(&b, p + 2 * l.blue, 2);
+    const int grey = (g + b) / 2;
+    const uint16_t v =
+        static_cast<uint16_t>(wgt >= 1.0f ? grey : std::lround(red - wgt * (red - grey)));
+    std::memcpy(p + 2 * l.red, &v, 2);
+}
+
+// Turns the red pupil inside [x0, x1) x [y0, y1) dark: the clearly red pixels (margin 30) of
+// the box grown by half its size lose their red to the mean of green and blue, and so, in
+// part, do the reddish pixels of the rim round them, the pupil's soft edge that would
+// otherwise stay a red ring. The rim's share grows with its redness and shrinks where green
+// leads blue (eyelid skin, not the blend of a red pupil with the iris).
+void correctPupil(RE_IMAGE* image, const Layout& l, int x0, int y0, int x1, int y1) {
+    const int gx = std::max(2, (x1 - x0) / 2), gy = std::max(2, (y1 - y0) / 2);
+    const int ax = std::max(0, x0 - gx), ay = std::max(0, y0 - gy);
+    const PupilArea a{ax, ay, std::min(image->width, x1 + gx) - ax,
+                      std::min(image->height, y1 + gy) - ay};
+    if (a.aw <= 0 || a.ah <= 0) return;
+    std::vector<float> weight(static_cast<size_t>(a.aw) * a.ah, 0.0f);
+    const std::vector<uint8_t> core = redCore(image, l, a);
+    // The rim: within a quarter of the pupil's size (at least two pixels) of its red core.
+    const std::vector<uint8_t> near =
+        grownRim(core, a, std::max(2, std::min(x1 - x0, y1 - y0) / 4));
+    for (int y = 0; y < a.ah; ++y)
+        for (int x = 0; x < a.aw; ++x) {
+            const size_t i = a.at(x, y);
+            if (core[i])
                 weight[i] = 1.0f;
-                continue;
-            }
-            if (!near[i]) continue;
-            const uint8_t* p = pixelAt(image, l, ax + x, ay + y);
-            const int red = sample8(p, l, l.red), green = sample8(p, l, 1),
-                      blue = sample8(p, l, l.blue);
-            const float excess = float(red - std::max(green, blue));
-            const float redness = std::min(1.0f, std::max(0.0f, (excess - 5.0f) / 30.0f));
-            const float notSkin =
-                std::min(1.0f, std::max(0.0f, 1.0f - float(green - blue - 5) / 20.0f));
-            weight[i] = redness * notSkin;
+            else if (near[i])
+                weight[i] = rimWeight(pixelAt(image, l, a.ax + x, a.ay + y), l);
         }
-    for (int y = 0; y < ah; ++y)
-        for (int x = 0; x < aw; ++x) {
-            const float wgt = weight[static_cast<size_t>(y) * aw + x];
+    for (int y = 0; y < a.ah; ++y)
+        for (int x = 0; x < a.aw; ++x) {
+            const float wgt = weight[a.at(x, y)];
             if (wgt <= 0.0f) continue;
-            auto* p = const_cast<uint8_t*>(pixelAt(image, l, ax + x, ay + y));
-            if (l.bytesPerSample == 1) {
-                const int grey = (p[1] + p[l.blue]) / 2;
-                p[l.red] = static_cast<uint8_t>(
-                    wgt >= 1.0f ? grey : std::lround(p[l.red] - wgt * (p[l.red] - grey)));
-            } else {
-                uint16_t red, g, b;
-                std::memcpy(&red, p + 2 * l.red, 2);
-                std::memcpy(&g, p + 2, 2);
-                std::memcpy(&b, p + 2 * l.blue, 2);
-                const int grey = (g + b) / 2;
-                const uint16_t v = static_cast<uint16_t>(
-                    wgt >= 1.0f ? grey : std::lround(red - wgt * (red - grey)));
-                std::memcpy(p + 2 * l.red, &v, 2);
-            }
+            darkenRed(const_cast<uint8_t*>(pixelAt(image, l, a.ax + x, a.ay + y)), l, wgt);
         }
 }
 

@@ -127,118 +127,112 @@ std::string LMVPlatformMac::namedReadError(const std::string& path, const ImageR
     return report.error.find(path) == std::string::npos ? path + ": " + report.error : report.error;
 }
 
-bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
-                                       const ParametersLMStack* precalcOnlyFor, int previewSize,
-                                       float* originalScaling, void* rawLibrary,
-                                       LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
-    // Drain and cancel both queues before taking the mutex: a queued correction may be
-    // waiting for it.
-    cancelAndWaitFullProcessingQueue();
-    waitForPrecalc();
-    std::lock_guard<std::timed_mutex> reload(_reloadMutex);
-    HolderMark mark(_reloadHolder);
-
-    _loadError.clear();
-    if (path.empty()) return false;  // nothing to develop again: previews come from image reading
-    Destroy(false);
-    _iFullWidth = _iFullHeight = 0;
-    _iPrecalcDim = previewSize;
-    _sourceFilePath = path;
-    // A folder, named pipe, device or socket is refused at once: nothing below waits on it.
-    const std::string notRegular = filecheck::whyNotRegular(path);
-    if (!notRegular.empty()) {
-        _loadError = path + ": " + notRegular;
-        qWarning("cannot load %s", _loadError.c_str());
-        return false;
-    }
-    if (_destroyed) return false;
-    makeQueuesAndStacks(precalcOnlyFor);
-    if (_destroyed) return false;
-
-    // The full-size picture is dropped at once in the reduced modes, so a reduced decode that
-    // still covers the preview is enough there.
-    const bool fullKept = !_bLowResPrecalc;
+// What reading the file gave: the picture and its tags, and whether the picture may be
+// offered to a save.
+struct LMVPlatformMac::LoadedSource {
+    bool fullKept = true;
+    bool mayOffer = false;
+    SourceHandoff::FileStamp stamp;
+    std::unique_ptr<BitmapImageRep> decoded;
     int iso = -1, orientation = 1;
     bool flashNotFired = false;
     std::string camera, lens;
     float aperture = 0, focal = 0, compensation = 0, shutter = 0;
     ImageReadReport report;
-    // A full-size picture that image reading decodes from an unchanged file is the picture a
-    // save's read of it gives: it may be kept for that save once this platform lets it go.
-    _pictureToOffer.reset();
-    const bool mayOffer =
-        _offersPicture && fullKept && !BitmapUtils::isRaw(path) && SourceHandoff::enabled();
-    const SourceHandoff::FileStamp stamp =
-        mayOffer ? SourceHandoff::stampOf(path) : SourceHandoff::FileStamp();
-    // With the RAW library a RAW file is developed with the image's record; otherwise, or when
-    // the engine cannot open it, image reading decodes it.
+    bool reduced = false;  // decoded smaller than stored
+};
+
+// A folder, named pipe, device or socket is refused at once: nothing below waits on it.
+bool LMVPlatformMac::refuseIrregular(const std::string& path) {
+    const std::string notRegular = filecheck::whyNotRegular(path);
+    if (notRegular.empty()) return false;
+    _loadError = path + ": " + notRegular;
+    qWarning("cannot load %s", _loadError.c_str());
+    return true;
+}
+
+// With the RAW library a RAW file is developed with the image's record; otherwise, or when
+// the engine cannot open it, image reading decodes it.
+bool LMVPlatformMac::decodeSource(const std::string& path, int previewSize, void* rawLibrary,
+                                  LMVRAWParams* rawParams, LoadedSource& s) {
     _bRawSource = false;
-    std::unique_ptr<BitmapImageRep> decoded;
-    auto decodeTiming = std::make_unique<StageTimes::Scope>(StageTimes::Decode);
     if (rawLibrary && BitmapUtils::isRaw(path)) {
-        decoded = developRawPicture(path, rawLibrary, rawParams, &camera, &lens);
-        _bRawSource = decoded != nullptr;
+        s.decoded = developRawPicture(path, rawLibrary, rawParams, &s.camera, &s.lens);
+        _bRawSource = s.decoded != nullptr;
     }
-    if (!decoded)
-        decoded = BitmapUtils::sRGBA8imageFromFileName(
-            path, &iso, &orientation, &flashNotFired, &camera, &lens, &aperture, &focal,
-            &compensation, &shutter, fullKept ? 0 : previewSize, &report);
-    if (!decoded || _destroyed) {
-        if (!decoded) {
-            _loadError = namedReadError(path, report);
-            qWarning("cannot load %s: %s", path.c_str(), report.error.c_str());
-        }
+    if (!s.decoded)
+        s.decoded = BitmapUtils::sRGBA8imageFromFileName(
+            path, &s.iso, &s.orientation, &s.flashNotFired, &s.camera, &s.lens, &s.aperture,
+            &s.focal, &s.compensation, &s.shutter, s.fullKept ? 0 : previewSize, &s.report);
+    if (!s.decoded) {
+        _loadError = namedReadError(path, s.report);
+        qWarning("cannot load %s: %s", path.c_str(), s.report.error.c_str());
         return false;
     }
-    _ISO = iso;
-    _bFlashNotFired = flashNotFired;
-    _cameraModel = camera;
-    _lensModel = lens;
-    _fAperture = aperture;
-    _fFocalLength = focal;
-    _fExposureCompensation = compensation;
-    _fShutterSpeed = shutter;
+    return !_destroyed;
+}
 
-    // An upright picture decoded as 8-bit RGBA rows without padding is the full-size picture
-    // as it is; any other is turned and converted into one.
-    const bool asDecoded = orientation == 1 && !decoded->isPlanar() &&
-                           decoded->bitsPerSample() == 8 && decoded->bitsPerPixel() == 32 &&
-                           decoded->hasAlpha() &&
-                           decoded->bytesPerRow() == 4 * decoded->pixelsWide();
-    std::unique_ptr<BitmapImageRep> full =
-        asDecoded
-            ? decoded->retaggedWithColorSpace(kDeviceRGBColorSpace)
-            : BitmapUtils::scaledImageRep(*decoded, orientation,
-                                          std::max(decoded->pixelsWide(), decoded->pixelsHigh()), 8,
-                                          kDeviceRGBColorSpace);
-    const bool reduced = report.storedWidth > 0 && report.storedWidth != decoded->pixelsWide() &&
-                         report.storedHeight != decoded->pixelsHigh();
-    decoded.reset();
-    decodeTiming.reset();
-    if (!full && !_destroyed) _loadError = path + ": not enough memory for the picture";
-    if (!full || _destroyed) return false;
-    _iFullWidth = full->pixelsWide();
-    _iFullHeight = full->pixelsHigh();
-    if (mayOffer && stamp.valid && !_bRawSource && !reduced && report.bitsPerComponent == 8 &&
-        SourceHandoff::stampOf(path) == stamp) {
-        _pictureToOffer = std::make_unique<SourceHandoff::Picture>();
-        SourceHandoff::Picture& p = *_pictureToOffer;
-        p.path = path;
-        p.stamp = stamp;
-        p.iso = iso;
-        p.orientation = orientation;
-        p.flashNotFired = flashNotFired;
-        p.camera = camera;
-        p.jpeg = report.typeIdentifier == "public.jpeg";
-        p.storedWidth = report.storedWidth;
-        p.storedHeight = report.storedHeight;
-    }
-    if (reduced) {
-        const bool swap = orientation > 4;
-        _iFullWidth = swap ? report.storedHeight : report.storedWidth;
-        _iFullHeight = swap ? report.storedWidth : report.storedHeight;
-    }
+void LMVPlatformMac::takeSourceTags(const LoadedSource& s) {
+    _ISO = s.iso;
+    _bFlashNotFired = s.flashNotFired;
+    _cameraModel = s.camera;
+    _lensModel = s.lens;
+    _fAperture = s.aperture;
+    _fFocalLength = s.focal;
+    _fExposureCompensation = s.compensation;
+    _fShutterSpeed = s.shutter;
+}
 
+namespace {
+
+// An upright picture decoded as 8-bit RGBA rows without padding is the full-size picture as
+// it is; any other is turned and converted into one.
+std::unique_ptr<BitmapImageRep> uprightFullPicture(const BitmapImageRep& decoded, int orientation) {
+    const bool asDecoded = orientation == 1 && !decoded.isPlanar() &&
+                           decoded.bitsPerSample() == 8 && decoded.bitsPerPixel() == 32 &&
+                           decoded.hasAlpha() && decoded.bytesPerRow() == 4 * decoded.pixelsWide();
+    if (asDecoded) return decoded.retaggedWithColorSpace(kDeviceRGBColorSpace);
+    return BitmapUtils::scaledImageRep(decoded, orientation,
+                                       std::max(decoded.pixelsWide(), decoded.pixelsHigh()), 8,
+                                       kDeviceRGBColorSpace);
+}
+
+}  // namespace
+
+// A full-size picture that image reading decoded from a file still unchanged is the picture a
+// save's read of it gives: it may be kept for that save once this platform lets it go.
+void LMVPlatformMac::keepPictureToOffer(const std::string& path, const LoadedSource& s) {
+    if (!s.mayOffer || !s.stamp.valid || _bRawSource || s.reduced ||
+        s.report.bitsPerComponent != 8 || !(SourceHandoff::stampOf(path) == s.stamp))
+        return;
+    _pictureToOffer = std::make_unique<SourceHandoff::Picture>();
+    SourceHandoff::Picture& p = *_pictureToOffer;
+    p.path = path;
+    p.stamp = s.stamp;
+    p.iso = s.iso;
+    p.orientation = s.orientation;
+    p.flashNotFired = s.flashNotFired;
+    p.camera = s.camera;
+    p.jpeg = s.report.typeIdentifier == "public.jpeg";
+    p.storedWidth = s.report.storedWidth;
+    p.storedHeight = s.report.storedHeight;
+}
+
+// The size of the full-size picture: the stored size, upright, when it was decoded reduced.
+void LMVPlatformMac::takeFullSize(const BitmapImageRep& full, const LoadedSource& s) {
+    _iFullWidth = full.pixelsWide();
+    _iFullHeight = full.pixelsHigh();
+    if (!s.reduced) return;
+    const bool swap = s.orientation > 4;
+    _iFullWidth = swap ? s.report.storedHeight : s.report.storedWidth;
+    _iFullHeight = swap ? s.report.storedWidth : s.report.storedHeight;
+}
+
+// The preview made from the full-size picture, and the full-size picture kept, offered or
+// dropped as the mode asks.
+bool LMVPlatformMac::storeLoadedPictures(const std::string& path,
+                                         std::unique_ptr<BitmapImageRep> full, int previewSize,
+                                         float* originalScaling) {
     auto previewTiming = std::make_unique<StageTimes::Scope>(StageTimes::Preview);
     std::unique_ptr<BitmapImageRep> preview =
         BitmapUtils::scaledImageRep(*full, 1, previewSize, 8, kDeviceRGBColorSpace);
@@ -260,8 +254,54 @@ bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
     } else {
         initImage(*full->retaggedWithColorSpace(kSRGBColorSpace), true);
     }
-    full.reset();
-    previewTiming.reset();
+    return true;
+}
+
+bool LMVPlatformMac::LoadImageFromPath(const std::string& path,
+                                       const ParametersLMStack* precalcOnlyFor, int previewSize,
+                                       float* originalScaling, void* rawLibrary,
+                                       LMVRAWParams* rawParams, ILMVAIEngine* dynamicEngine) {
+    // Drain and cancel both queues before taking the mutex: a queued correction may be
+    // waiting for it.
+    cancelAndWaitFullProcessingQueue();
+    waitForPrecalc();
+    std::lock_guard<std::timed_mutex> reload(_reloadMutex);
+    HolderMark mark(_reloadHolder);
+
+    _loadError.clear();
+    if (path.empty()) return false;  // nothing to develop again: previews come from image reading
+    Destroy(false);
+    _iFullWidth = _iFullHeight = 0;
+    _iPrecalcDim = previewSize;
+    _sourceFilePath = path;
+    if (refuseIrregular(path)) return false;
+    if (_destroyed) return false;
+    makeQueuesAndStacks(precalcOnlyFor);
+    if (_destroyed) return false;
+
+    LoadedSource s;
+    // The full-size picture is dropped at once in the reduced modes, so a reduced decode that
+    // still covers the preview is enough there.
+    s.fullKept = !_bLowResPrecalc;
+    _pictureToOffer.reset();
+    s.mayOffer =
+        _offersPicture && s.fullKept && !BitmapUtils::isRaw(path) && SourceHandoff::enabled();
+    if (s.mayOffer) s.stamp = SourceHandoff::stampOf(path);
+    auto decodeTiming = std::make_unique<StageTimes::Scope>(StageTimes::Decode);
+    if (!decodeSource(path, previewSize, rawLibrary, rawParams, s)) return false;
+    takeSourceTags(s);
+
+    std::unique_ptr<BitmapImageRep> full = uprightFullPicture(*s.decoded, s.orientation);
+    s.reduced = s.report.storedWidth > 0 && s.report.storedWidth != s.decoded->pixelsWide() &&
+                s.report.storedHeight != s.decoded->pixelsHigh();
+    s.decoded.reset();
+    decodeTiming.reset();
+    if (!full && !_destroyed) _loadError = path + ": not enough memory for the picture";
+    if (!full || _destroyed) return false;
+    keepPictureToOffer(path, s);
+    takeFullSize(*full, s);
+
+    if (!storeLoadedPictures(path, std::move(full), previewSize, originalScaling)) return false;
     if (_destroyed) return _bNoPrecalc;
     // The first preview correction's stack may be given from now on.
     if (!_bNoPrecalc) forgetPreviewAhead(true);

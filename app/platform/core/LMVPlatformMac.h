@@ -170,11 +170,29 @@ public:
 private:
     // The reader's reason, naming the file.
     static std::string namedReadError(const std::string& path, const ImageReadReport& report);
+    // Steps of LoadImageFromPath.
+    struct LoadedSource;
+    bool refuseIrregular(const std::string& path);
+    bool decodeSource(const std::string& path, int previewSize, void* rawLibrary,
+                      LMVRAWParams* rawParams, LoadedSource& source);
+    void takeSourceTags(const LoadedSource& source);
+    void keepPictureToOffer(const std::string& path, const LoadedSource& source);
+    void takeFullSize(const BitmapImageRep& full, const LoadedSource& source);
+    bool storeLoadedPictures(const std::string& path, std::unique_ptr<BitmapImageRep> full,
+                             int previewSize, float* originalScaling);
     void makeQueuesAndStacks(const ParametersLMStack* detectionStack);
     void startPrecalc(const PrecalcOptions& options);
     void initImage(const BitmapImageRep& rep, bool full);
     void DestroyGamma();
     bool runCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull);
+    // Steps of runCorrection.
+    void prepareBackgroundMask(ParametersLMStack* stack);
+    bool unchangedRun(LMVDetector* detector, bool doBG, bool equal, const ParametersLMStack* stack,
+                      int total);
+    std::unique_ptr<DynamicAhead> takePreviewAhead();
+    void recordDetector(const LMVDetector& found, const ParametersLMStack* stack);
+    void keepCorrectionFailure(const std::string& reason, bool full, const StoredPicture& pic,
+                               uint8_t* target, int total);
     // Starts making the preview's stages ahead once all they read is there (_aheadMutex held).
     void startPreviewAheadIfReady();
     // Waits for stages being made ahead and lets them go; open tells whether a request is

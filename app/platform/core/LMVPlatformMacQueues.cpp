@@ -215,14 +215,102 @@ bool LMVPlatformMac::applyCorrection(ParametersLMStack* stack, LMVDetector* dete
     return runCorrection(stack, detector, needFull);
 }
 
+// The background mask of the first layer is made before the correction waits on anything.
+void LMVPlatformMac::prepareBackgroundMask(ParametersLMStack* stack) {
+    if (!_bgMaskManager || stack->layers.empty() || !stack->layers[0].bgm_bEnable) return;
+    LMVParams first;
+    stack->layers[0].ToLMVParams(&first);
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    if (_bgMaskManager) _bgMaskManager->getBGMask(&first, true);
+}
+
+// Whether the run stops before correcting: a background detection always runs, an unchanged
+// stack without face work does not (the caller hears the end of the run).
+bool LMVPlatformMac::unchangedRun(LMVDetector* detector, bool doBG, bool equal,
+                                  const ParametersLMStack* stack, int total) {
+    if (doBG) {
+        detector->bDoBGDetection = true;
+        std::lock_guard<std::mutex> shared(_sharedMutex);
+        _lastDetector.bDoBGDetection = true;
+        _lastDetector.bDoneBGDetection = false;
+        return false;
+    }
+    if (!equal || stack->doFB()) return false;
+    updateDetector(detector, true);
+    reportProgress(total + 1, total);
+    return true;
+}
+
+// The stages made ahead serve the first preview correction at most.
+std::unique_ptr<DynamicAhead> LMVPlatformMac::takePreviewAhead() {
+    std::future<std::unique_ptr<DynamicAhead>> task;
+    {
+        std::lock_guard<std::mutex> lock(_aheadMutex);
+        task = std::move(_aheadTask);
+        _aheadOpen = false;
+        _aheadAsked.reset();
+    }
+    if (!task.valid()) return nullptr;
+    return task.get();
+}
+
+// What the finished correction found becomes the last detector.
+void LMVPlatformMac::recordDetector(const LMVDetector& found, const ParametersLMStack* stack) {
+    std::lock_guard<std::mutex> shared(_sharedMutex);
+    _lastDetector = found;
+    _lastDetector.bNoiseDetected = _precalc->noiseDetectedForPreset(0);
+    _lastDetector.bNoiseDetected5 = _precalc->noiseDetectedForPreset(4);
+    _lastDetector.bTintDetected = _precalc->tintDetected(stack->layers[0].tintMethod);
+    _lastDetector.bDone = true;
+}
+
+// Never shown as corrected: the picture goes back to the original, the reason is kept for the
+// caller and the next request runs again. The caller hears the end of the run.
+void LMVPlatformMac::keepCorrectionFailure(const std::string& reason, bool full,
+                                           const StoredPicture& pic, uint8_t* target, int total) {
+    qWarning("correction failed: %s", reason.c_str());
+    std::memcpy(target, pic.original->data(), pic.original->size());
+    setCorrectionError(full, reason);
+    (full ? _lastAppliedParamsFull : _lastAppliedParams).reset();
+    reportProgress(total + 1, total);
+}
+
+namespace {
+
+// In place while nobody outside holds the corrected pixels; otherwise a new buffer that
+// replaces them when the run ends, so a picture on screen never changes under its viewer.
+std::shared_ptr<std::vector<uint8_t>> correctionTarget(StoredPicture& pic,
+                                                       std::mutex& pictureMutex) {
+    std::lock_guard<std::mutex> swap(pictureMutex);
+    std::shared_ptr<std::vector<uint8_t>> target = pic.corrected;
+    if (target.use_count() > 2) target = std::make_shared<std::vector<uint8_t>>(target->size());
+    return target;
+}
+
+// The target replaces the corrected pixels when the run ends.
+struct PublishTarget {
+    std::mutex& pictureMutex;
+    StoredPicture& pic;
+    std::shared_ptr<std::vector<uint8_t>>& target;
+    ~PublishTarget() {
+        std::lock_guard<std::mutex> swap(pictureMutex);
+        if (pic.corrected != target) pic.corrected = target;
+    }
+};
+
+// The reload mutex, awaited only while the operation is not cancelled.
+bool lockUnlessCancelled(std::unique_lock<std::timed_mutex>& reload,
+                         const std::shared_ptr<SerialWorkQueue::Operation>& op) {
+    while (!reload.try_lock_for(std::chrono::milliseconds(5)))
+        if (op && op->isCancelled()) return false;
+    return true;
+}
+
+}  // namespace
+
 bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detector, bool needFull) {
     waitForPrecalc();
-    if (_bgMaskManager && !stack->layers.empty() && stack->layers[0].bgm_bEnable) {
-        LMVParams first;
-        stack->layers[0].ToLMVParams(&first);
-        std::lock_guard<std::mutex> shared(_sharedMutex);
-        if (_bgMaskManager) _bgMaskManager->getBGMask(&first, true);
-    }
+    prepareBackgroundMask(stack);
 
     // On the apply queue the mutex is awaited only while the operation is not cancelled, so a
     // load that holds it and cancels the queue never waits on this correction.
@@ -230,8 +318,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     SerialWorkQueue* onQueue = SerialWorkQueue::current();
     std::shared_ptr<SerialWorkQueue::Operation> op =
         onQueue ? onQueue->currentOperation() : nullptr;
-    while (!reload.try_lock_for(std::chrono::milliseconds(5)))
-        if (op && op->isCancelled()) return false;
+    if (!lockUnlessCancelled(reload, op)) return false;
     std::unique_ptr<HolderMark> mark;
     if (_bLowRes)
         mark = std::make_unique<HolderMark>(_reloadHolder);
@@ -257,35 +344,11 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
     }
     // The recorded stack is a copy (never fresh); a newly converted one always is.
     const bool equal = last && last->IsEqual(stack);
-    if (doBG) {
-        detector->bDoBGDetection = true;
-        std::lock_guard<std::mutex> shared(_sharedMutex);
-        _lastDetector.bDoBGDetection = true;
-        _lastDetector.bDoneBGDetection = false;
-    } else if (equal && !stack->doFB()) {
-        updateDetector(detector, true);
-        reportProgress(total + 1, total);
-        return false;
-    }
+    if (unchangedRun(detector, doBG, equal, stack, total)) return false;
 
-    // In place while nobody outside holds the corrected pixels; otherwise into a new buffer
-    // that replaces them when this run ends, so a picture on screen never changes under its
-    // viewer. Either way the buffer ends with the same pixels.
-    std::shared_ptr<std::vector<uint8_t>> target;
-    {
-        std::lock_guard<std::mutex> swap(_pictureMutex);
-        target = pic.corrected;
-        if (target.use_count() > 2) target = std::make_shared<std::vector<uint8_t>>(target->size());
-    }
-    struct Publish {
-        LMVPlatformMac* self;
-        StoredPicture& pic;
-        std::shared_ptr<std::vector<uint8_t>>& target;
-        ~Publish() {
-            std::lock_guard<std::mutex> swap(self->_pictureMutex);
-            if (pic.corrected != target) pic.corrected = target;
-        }
-    } publish{this, pic, target};
+    // Either way the buffer ends with the same pixels.
+    std::shared_ptr<std::vector<uint8_t>> target = correctionTarget(pic, _pictureMutex);
+    const PublishTarget publish{_pictureMutex, pic, target};
     std::memcpy(target->data(), pic.original->data(), pic.original->size());
     (full ? _isFullColorCorrected : _isColorCorrected) = false;
     if (reportProgress(1, total)) return false;
@@ -300,32 +363,14 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         found = _lastDetector;
     }
     const LumoraImageTransfer image = pipelineView(pic, target->data());
-    // The stages made ahead serve the first preview correction at most.
-    std::unique_ptr<DynamicAhead> ahead;
-    if (!full) {
-        std::future<std::unique_ptr<DynamicAhead>> task;
-        {
-            std::lock_guard<std::mutex> lock(_aheadMutex);
-            task = std::move(_aheadTask);
-            _aheadOpen = false;
-            _aheadAsked.reset();
-        }
-        if (task.valid()) ahead = task.get();
-    }
+    std::unique_ptr<DynamicAhead> ahead = full ? nullptr : takePreviewAhead();
     StageResult failure;
     const bool finished = applyCorrectionToBufferStacked(
         image, pic.original->data(), stack, _precalc, &found, nullptr, 2, total, progressBridge,
         this, ahead.get(), &failure);
     if (ahead && ahead->taken) ++_previewStagesTaken;
     if (failure.failed()) {
-        // Never shown as corrected: the picture goes back to the original, the reason is kept
-        // for the caller and the next request runs again. The caller hears the end of the run.
-        const std::string reason = failure.describe();
-        qWarning("correction failed: %s", reason.c_str());
-        std::memcpy(target->data(), pic.original->data(), pic.original->size());
-        setCorrectionError(full, reason);
-        last.reset();
-        reportProgress(total + 1, total);
+        keepCorrectionFailure(failure.describe(), full, pic, target->data(), total);
         return false;
     }
     // A correction stopped inside the pipeline is not recorded: the next request runs again.
@@ -334,14 +379,7 @@ bool LMVPlatformMac::runCorrection(ParametersLMStack* stack, LMVDetector* detect
         return false;
     }
     last = std::move(asked);
-    {
-        std::lock_guard<std::mutex> shared(_sharedMutex);
-        _lastDetector = found;
-        _lastDetector.bNoiseDetected = _precalc->noiseDetectedForPreset(0);
-        _lastDetector.bNoiseDetected5 = _precalc->noiseDetectedForPreset(4);
-        _lastDetector.bTintDetected = _precalc->tintDetected(stack->layers[0].tintMethod);
-        _lastDetector.bDone = true;
-    }
+    recordDetector(found, stack);
     setCorrectionError(full, std::string());
     updateDetector(detector, true);
     reportProgress(total, total);

@@ -212,72 +212,97 @@ int LMVPlatformImpl::CreateThumbnail(const char* path, int size, LMVImageTransfe
     return 0;
 }
 
+namespace {
+
+// Two neighbouring layers of a stack with masks, at a resolution of at least one.
+bool maskRequestValid(const LMVImageTransfer* imageA, const LMVImageTransfer* imageB,
+                      const LMVParamsStack* stack, int layerA, int layerB, int maskResolution) {
+    if (!imageA || !imageB || !stack || !stack->masks || maskResolution < 1) return false;
+    if (layerA == layerB || layerA < 0 || layerB < 0) return false;
+    return layerA < stack->count && layerB < stack->count && std::abs(layerA - layerB) == 1;
+}
+
+// The aspect of the cropped picture as the masks see it; not above zero or not finite when
+// there is none.
+float maskAspect(const LMVCropSettings& crop, float aspect) {
+    float effective = (crop.crop_h != 0 ? crop.crop_w / crop.crop_h : 1.f) * aspect;
+    if (needSwapWH(crop.crop_alpha) && effective != 0) effective = 1.f / effective;
+    return effective;
+}
+
+// One layer's mask as half-strength RGBA: blue for layer A, red for the other, its value in
+// alpha. Null when it cannot be made.
+uint8_t* layerMaskRGBA(const LMVMask* mask, float effective, LMVCropSettings* crop,
+                       int maskResolution, int flag, bool isA, int* width, int* height) {
+    float scale = 1;
+    uint8_t* primitive = allocPrimitiveMask(mask, effective, &scale, maskResolution);
+    int w = 0, h = 0;
+    uint8_t* unit = primitive ? allocUnitMask(mask, primitive, effective, scale, crop, &w, &h,
+                                              maskResolution, flag)
+                              : nullptr;
+    std::free(primitive);
+    uint8_t* rgba =
+        unit && w >= 1 && h >= 1 ? static_cast<uint8_t*>(std::malloc(size_t(w) * 4 * h)) : nullptr;
+    if (!rgba) {
+        std::free(unit);
+        return nullptr;
+    }
+    const bool invert =
+        (mask->type == MASK_RADIAL && !mask->invert) || (mask->type != MASK_RADIAL && mask->invert);
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        const uint8_t v = uint8_t((invert ? 255 - unit[i] : unit[i]) / 2);
+        uint8_t* px = rgba + 4 * i;
+        px[0] = isA ? 0 : v;
+        px[1] = 0;
+        px[2] = isA ? v : 0;
+        px[3] = v;
+    }
+    std::free(unit);
+    *width = w;
+    *height = h;
+    return rgba;
+}
+
+void setMaskTransfer(LMVImageTransfer* t, uint8_t* pixels, int width, int height) {
+    std::memset(t, 0, sizeof *t);
+    t->format = 0;
+    t->width = width;
+    t->height = height;
+    t->stride = 4 * width;
+    t->bytesPerPixel = 4;
+    t->hasAlpha = true;
+    t->data[0] = pixels;
+    t->data[1] = pixels + 1;
+    t->data[2] = pixels + 2;
+}
+
+}  // namespace
+
 int LMVPlatformImpl::CreateMask(LMVImageTransfer* imageA, LMVImageTransfer* imageB,
                                 LMVParamsStack* stack, int layerA, int layerB, float aspect,
                                 int maskResolution, int flag) {
-    if (!imageA || !imageB || !stack || !stack->masks || layerA == layerB || layerA < 0 ||
-        layerB < 0 || layerA >= stack->count || layerB >= stack->count ||
-        std::abs(layerA - layerB) != 1 || maskResolution < 1)
-        return -1;
+    if (!maskRequestValid(imageA, imageB, stack, layerA, layerB, maskResolution)) return -1;
     LMVCropSettings crop;
     std::memset(&crop, 0, sizeof crop);
     crop.crop_w = crop.crop_h = 1;
     if (stack->crop) crop = *stack->crop;
-    float effective = (crop.crop_h != 0 ? crop.crop_w / crop.crop_h : 1.f) * aspect;
-    if (needSwapWH(crop.crop_alpha) && effective != 0) effective = 1.f / effective;
+    const float effective = maskAspect(crop, aspect);
     if (!(effective > 0) || !std::isfinite(effective)) return -1;
 
     uint8_t* made[2] = {nullptr, nullptr};
     int widths[2] = {0, 0}, heights[2] = {0, 0};
     const int lower = std::min(layerA, layerB);
     for (int k = 0; k < 2; ++k) {
-        const LMVMask* mask = &stack->masks[lower + k];
-        float scale = 1;
-        uint8_t* primitive = allocPrimitiveMask(mask, effective, &scale, maskResolution);
-        int w = 0, h = 0;
-        uint8_t* unit = primitive ? allocUnitMask(mask, primitive, effective, scale, &crop, &w, &h,
-                                                  maskResolution, flag)
-                                  : nullptr;
-        std::free(primitive);
-        if (!unit || w < 1 || h < 1) {
-            std::free(unit);
+        made[k] = layerMaskRGBA(&stack->masks[lower + k], effective, &crop, maskResolution, flag,
+                                (lower + k) == layerA, &widths[k], &heights[k]);
+        if (!made[k]) {
             std::free(made[0]);
             return -1;
         }
-        const bool invert = (mask->type == MASK_RADIAL && !mask->invert) ||
-                            (mask->type != MASK_RADIAL && mask->invert);
-        uint8_t* rgba = static_cast<uint8_t*>(std::malloc(size_t(w) * 4 * h));
-        if (!rgba) {
-            std::free(unit);
-            std::free(made[0]);
-            return -1;
-        }
-        const bool isA = (lower + k) == layerA;
-        for (size_t i = 0; i < size_t(w) * h; ++i) {
-            const uint8_t v = uint8_t((invert ? 255 - unit[i] : unit[i]) / 2);
-            uint8_t* px = rgba + 4 * i;
-            px[0] = isA ? 0 : v;
-            px[1] = 0;
-            px[2] = isA ? v : 0;
-            px[3] = v;
-        }
-        std::free(unit);
-        made[k] = rgba;
-        widths[k] = w;
-        heights[k] = h;
     }
     for (int k = 0; k < 2; ++k) {
         LMVImageTransfer* t = (lower + k) == layerA ? imageA : imageB;
-        std::memset(t, 0, sizeof *t);
-        t->format = 0;
-        t->width = widths[k];
-        t->height = heights[k];
-        t->stride = 4 * widths[k];
-        t->bytesPerPixel = 4;
-        t->hasAlpha = true;
-        t->data[0] = made[k];
-        t->data[1] = made[k] + 1;
-        t->data[2] = made[k] + 2;
+        setMaskTransfer(t, made[k], widths[k], heights[k]);
         addRemoveThumbnail(t, true);
     }
     return 0;

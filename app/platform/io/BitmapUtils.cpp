@@ -486,6 +486,63 @@ cmsHPROFILE standardCmykProfile() {
     return profile;
 }
 
+// Grey rows of `b` bytes a sample (with alpha when there are two components) as RGB(A).
+void greyRowsToRGB(const DecodedImage& image, uint8_t* out, size_t rowBytes, size_t b) {
+    parallelRows(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = image.pixels.data() + size_t(y) * image.bytesPerRow;
+            uint8_t* d = out + size_t(y) * rowBytes;
+            for (int x = 0; x < image.width; ++x) {
+                for (int c = 0; c < 3; ++c, d += b) std::memcpy(d, s, b);
+                s += b;
+                if (image.components == 2) {
+                    std::memcpy(d, s, b);
+                    d += b;
+                    s += b;
+                }
+            }
+        }
+    });
+}
+
+// The transform from the image's embedded CMYK profile (else the standard one) to sRGB.
+cmsHTRANSFORM cmykToSRGB(const DecodedImage& image, size_t b, bool inPlace) {
+    LcmsProfile source, srgb;
+    source.p =
+        cmsOpenProfileFromMem(image.iccProfile.data(), cmsUInt32Number(image.iccProfile.size()));
+    if (source.p && cmsGetColorSpace(source.p) != cmsSigCmykData) {
+        cmsCloseProfile(source.p);
+        source.p = nullptr;
+    }
+    if (!source.p) source.p = standardCmykProfile();
+    srgb.p = cmsCreate_sRGBProfile();
+    cmsUInt32Number inFormat = b == 2 ? TYPE_CMYK_16 : TYPE_CMYK_8;
+    if (image.cmykInverted) inFormat |= FLAVOR_SH(1);
+    const cmsUInt32Number outFormat = b == 2 ? TYPE_RGB_16 : inPlace ? TYPE_RGBA_8 : TYPE_RGB_8;
+    if (!source.p || !srgb.p) return nullptr;
+    return cmsCreateTransform(source.p, inFormat, srgb.p, outFormat, INTENT_PERCEPTUAL,
+                              cmsFLAGS_NOCACHE);
+}
+
+// CMYK rows as sRGB; over its own samples (RGBX, X = 255) when `inPlace`.
+bool cmykRowsToRGB(DecodedImage& image, uint8_t* out, size_t rowBytes, size_t b, bool inPlace) {
+    cmsHTRANSFORM transform = cmykToSRGB(image, b, inPlace);
+    if (!transform) return false;
+    parallelRows(image.height, [&](int y0, int y1) {
+        cmsDoTransformLineStride(transform, image.pixels.data() + size_t(y0) * image.bytesPerRow,
+                                 out + size_t(y0) * rowBytes, cmsUInt32Number(image.width),
+                                 cmsUInt32Number(y1 - y0), cmsUInt32Number(image.bytesPerRow),
+                                 cmsUInt32Number(rowBytes), 0, 0);
+        if (inPlace)
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* p = out + size_t(y) * rowBytes;
+                for (int x = 0; x < image.width; ++x) p[4 * x + 3] = 255;
+            }
+    });
+    cmsDeleteTransform(transform);
+    return true;
+}
+
 // Grey becomes RGB with equal channels (its profile, a grey one, is not used); CMYK becomes
 // sRGB through lcms2 with its embedded CMYK profile, else the standard one.
 imagedecode::Result convertToRGB(DecodedImage& image) {
@@ -507,53 +564,10 @@ imagedecode::Result convertToRGB(DecodedImage& image) {
         return imagedecode::fail(Status::NoMemory, "not enough memory to decode the image");
     }
     uint8_t* const out = inPlace ? image.pixels.data() : rgb.data();
-    if (grey) {
-        parallelRows(image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* s = image.pixels.data() + size_t(y) * image.bytesPerRow;
-                uint8_t* d = out + size_t(y) * rowBytes;
-                for (int x = 0; x < image.width; ++x) {
-                    for (int c = 0; c < 3; ++c, d += b) std::memcpy(d, s, b);
-                    s += b;
-                    if (image.components == 2) {
-                        std::memcpy(d, s, b);
-                        d += b;
-                        s += b;
-                    }
-                }
-            }
-        });
-    } else {
-        LcmsProfile source, srgb;
-        source.p = cmsOpenProfileFromMem(image.iccProfile.data(),
-                                         cmsUInt32Number(image.iccProfile.size()));
-        if (source.p && cmsGetColorSpace(source.p) != cmsSigCmykData) {
-            cmsCloseProfile(source.p);
-            source.p = nullptr;
-        }
-        if (!source.p) source.p = standardCmykProfile();
-        srgb.p = cmsCreate_sRGBProfile();
-        cmsUInt32Number inFormat = b == 2 ? TYPE_CMYK_16 : TYPE_CMYK_8;
-        if (image.cmykInverted) inFormat |= FLAVOR_SH(1);
-        const cmsUInt32Number outFormat = b == 2 ? TYPE_RGB_16 : inPlace ? TYPE_RGBA_8 : TYPE_RGB_8;
-        cmsHTRANSFORM transform = source.p && srgb.p
-                                      ? cmsCreateTransform(source.p, inFormat, srgb.p, outFormat,
-                                                           INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
-                                      : nullptr;
-        if (!transform) return imagedecode::notRGB();
-        parallelRows(image.height, [&](int y0, int y1) {
-            cmsDoTransformLineStride(
-                transform, image.pixels.data() + size_t(y0) * image.bytesPerRow,
-                out + size_t(y0) * rowBytes, cmsUInt32Number(image.width), cmsUInt32Number(y1 - y0),
-                cmsUInt32Number(image.bytesPerRow), cmsUInt32Number(rowBytes), 0, 0);
-            if (inPlace)
-                for (int y = y0; y < y1; ++y) {
-                    uint8_t* p = out + size_t(y) * rowBytes;
-                    for (int x = 0; x < image.width; ++x) p[4 * x + 3] = 255;
-                }
-        });
-        cmsDeleteTransform(transform);
-    }
+    if (grey)
+        greyRowsToRGB(image, out, rowBytes, b);
+    else if (!cmykRowsToRGB(image, out, rowBytes, b, inPlace))
+        return imagedecode::notRGB();
     if (!inPlace) image.pixels = std::move(rgb);
     image.components = components;
     image.bytesPerRow = rowBytes;
@@ -856,6 +870,49 @@ private:
     cmsHTRANSFORM m_transform = nullptr;
 };
 
+// A JPEG file that is stored turned is decoded straight into the upright picture.
+std::unique_ptr<UprightPicture> uprightDecoding(const std::string& path) {
+    imagedecode::CameraProperties stored;
+    imagedecode::readCameraProperties(path, DecodedImage(), stored);
+    if (stored.hasOrientation && stored.orientation >= 2 && stored.orientation <= 8)
+        return std::make_unique<UprightPicture>(stored.orientation);
+    return nullptr;
+}
+
+// The orientation still to apply: none once the decoder applied it, else the file's tag or
+// the decoder's hint.
+void takeDecodedOrientation(const DecodedImage& image, imagedecode::CameraProperties& props) {
+    if (image.orientationApplied)
+        props.orientation = 1;
+    else if (!props.hasOrientation && image.orientationHint > 0)
+        props.orientation = image.orientationHint;
+}
+
+// Where the caller wants the file's camera properties; any of them may be null.
+struct CameraOutputs {
+    int* iso;
+    int* orientation;
+    bool* flashNotFired;
+    std::string* cameraModel;
+    std::string* lensModel;
+    float* aperture;
+    float* focalLength;
+    float* exposureCompensation;
+    float* shutterSpeed;
+
+    void fill(const imagedecode::CameraProperties& props) const {
+        if (iso && props.hasIso) *iso = props.iso;
+        if (orientation) *orientation = props.orientation;
+        if (flashNotFired) *flashNotFired = props.flashNotFired;
+        if (cameraModel && props.hasCameraModel) *cameraModel = props.cameraModel;
+        if (lensModel) *lensModel = props.lensModel;
+        if (aperture) *aperture = props.aperture;
+        if (focalLength) *focalLength = props.focalLength;
+        if (exposureCompensation) *exposureCompensation = props.exposureCompensation;
+        if (shutterSpeed) *shutterSpeed = props.shutterSpeed;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBA8imageFromFileName(
@@ -874,14 +931,8 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
     bool keepDepth, bool upright) {
     ImageReadReport local;
     ImageReadReport& rep = report ? *report : local;
-    // A JPEG file that is stored turned is decoded straight into the upright picture.
     std::unique_ptr<UprightPicture> turned;
-    if (upright) {
-        imagedecode::CameraProperties stored;
-        imagedecode::readCameraProperties(path, DecodedImage(), stored);
-        if (stored.hasOrientation && stored.orientation >= 2 && stored.orientation <= 8)
-            turned = std::make_unique<UprightPicture>(stored.orientation);
-    }
+    if (upright) turned = uprightDecoding(path);
     std::unique_ptr<DecodedImage> image =
         CreateCGImageFromPath(path, previewMaxDim, &rep, turned.get());
     if (!rep.typeIdentifier.empty()) logLine("image type= " + rep.typeIdentifier);
@@ -893,10 +944,7 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
     rep.bitsPerComponent = image->bitsPerComponent;
     imagedecode::CameraProperties props;
     imagedecode::readCameraProperties(path, *image, props);
-    if (image->orientationApplied)
-        props.orientation = 1;
-    else if (!props.hasOrientation && image->orientationHint > 0)
-        props.orientation = image->orientationHint;
+    takeDecodedOrientation(*image, props);
 
     const int bits = keepDepth && image->bitsPerComponent == 16 ? 16 : 8;
     std::unique_ptr<BitmapImageRep> picture;
@@ -913,37 +961,45 @@ std::unique_ptr<BitmapImageRep> BitmapUtils::sRGBAimageFromFileName(
         logLine(rep.error);
         return nullptr;
     }
-    if (iso && props.hasIso) *iso = props.iso;
-    if (orientation) *orientation = props.orientation;
-    if (flashNotFired) *flashNotFired = props.flashNotFired;
-    if (cameraModel && props.hasCameraModel) *cameraModel = props.cameraModel;
-    if (lensModel) *lensModel = props.lensModel;
-    if (aperture) *aperture = props.aperture;
-    if (focalLength) *focalLength = props.focalLength;
-    if (exposureCompensation) *exposureCompensation = props.exposureCompensation;
-    if (shutterSpeed) *shutterSpeed = props.shutterSpeed;
+    const CameraOutputs outputs{iso,      orientation, flashNotFired,        cameraModel, lensModel,
+                                aperture, focalLength, exposureCompensation, shutterSpeed};
+    outputs.fill(props);
     return picture;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Orientation and scaling
 
+namespace {
+
+// An EXIF orientation; a negative one asks for the inverse mapping.
+ExifOrientation mappingOf(int orientation) {
+    ExifOrientation o =
+        ExifOrientation::of(orientation < -8 || orientation > 8 ? 1 : std::abs(orientation));
+    return orientation < 0 ? o.inverse() : o;
+}
+
+// The size of the turned picture within maxDim x maxDim, never a side of zero pixels however
+// thin the picture; false when it is not allowed.
+bool fittedSize(int ow, int oh, int maxDim, int* outW, int* outH) {
+    float s = 1.f;
+    if (maxDim < ow || maxDim < oh) s = float(std::min(double(maxDim) / ow, double(maxDim) / oh));
+    *outW = std::max(1, truncToInt(double(ow) * double(s)));
+    *outH = std::max(1, truncToInt(double(oh) * double(s)));
+    return imagedecode::sizeAllowed(*outW, *outH);
+}
+
+}  // namespace
+
 std::unique_ptr<BitmapImageRep> BitmapUtils::scaledImageRep(const BitmapImageRep& rep,
                                                             int orientation, int maxDim, int bps,
                                                             const std::string& colorSpaceName) {
     if (!usableRep(rep) || (bps != 8 && bps != 16) || maxDim < 1) return nullptr;
-    // A negative orientation asks for the inverse mapping.
-    ExifOrientation o =
-        ExifOrientation::of(orientation < -8 || orientation > 8 ? 1 : std::abs(orientation));
-    if (orientation < 0) o = o.inverse();
+    const ExifOrientation o = mappingOf(orientation);
     const int w = rep.pixelsWide(), h = rep.pixelsHigh();
     const int ow = o.swap ? h : w, oh = o.swap ? w : h;
-    float s = 1.f;
-    if (maxDim < ow || maxDim < oh) s = float(std::min(double(maxDim) / ow, double(maxDim) / oh));
-    // Never a side of zero pixels, however thin the picture.
-    const int outW = std::max(1, truncToInt(double(ow) * double(s)));
-    const int outH = std::max(1, truncToInt(double(oh) * double(s)));
-    if (!imagedecode::sizeAllowed(outW, outH)) return nullptr;
+    int outW = 0, outH = 0;
+    if (!fittedSize(ow, oh, maxDim, &outW, &outH)) return nullptr;
     const int bytesPerRow = (bps == 16 ? 8 : 4) * outW;
 
     const PixelLayout src = layoutOf(rep);

@@ -426,12 +426,185 @@ static bool decodeScanGroups(JpegState& st, DecodedImage& out, JpegRowSink* sink
     return true;
 }
 
+// The steps below run under decodeJpegSteps' error jump: a libjpeg error returns from there.
+
+// The size and colour model of the header; a picture that cannot be decoded is refused.
+static Result checkJpegHeader(JpegState& st, DecodedImage& out, bool* grey) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    out.storedWidth = int(cinfo.image_width);
+    out.storedHeight = int(cinfo.image_height);
+    // Colour and grey files decode straight to RGBX (X = 255), the picture's own layout, so
+    // the picture is made over these pixels instead of from a copy. Grey gives equal channels.
+    cinfo.out_color_space = JCS_EXT_RGBX;
+    *grey = cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (cinfo.num_components == 4 &&
+        (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
+        out.model = ColorModel::CMYK;
+        cinfo.out_color_space = JCS_CMYK;
+        out.cmykInverted = cinfo.saw_Adobe_marker != 0;  // as the Adobe marker's writers store it
+    } else if (!*grey && (cinfo.num_components != 3 || (cinfo.jpeg_color_space != JCS_YCbCr &&
+                                                        cinfo.jpeg_color_space != JCS_RGB))) {
+        return notRGB();
+    }
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
+        return tooLarge(cinfo.image_width, cinfo.image_height);
+    // A few bytes declaring a big picture are refused before its pixels are allocated.
+    std::string why;
+    if (!readpolicy::jpegDataCanHold(&cinfo, st.fileSize, &why))
+        return fail(Status::Corrupt, "JPEG data cannot be decoded: " + why);
+    return ok();
+}
+
+// The colour profile (not a grey file's: it does not describe the RGB samples it decodes to)
+// and the saved markers.
+static void takeJpegMarkers(jpeg_decompress_struct& cinfo, DecodedImage& out, bool grey) {
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+        if (!grey) out.iccProfile.assign(icc, icc + iccLength);
+        std::free(icc);
+    }
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        out.markers.push_back(
+            {int(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+}
+
+static Result jpegTruncated() {
+    return fail(Status::Corrupt, "JPEG data cannot be decoded: the file is truncated");
+}
+
+// The strip that carries rows to the sink, and the sink's start; the decode is aborted when
+// either fails.
+static Result beginJpegSink(JpegState& st, DecodedImage& out, JpegRowSink* sink) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    out.width = width;
+    out.height = height;
+    out.bitsPerComponent = 8;
+    out.components = 4;
+    out.bytesPerRow = size_t(width) * 4;
+    // Strips of whole 16-row groups, about 4 MB.
+    const size_t stripRows = std::max<size_t>(16, (size_t(4) << 20) / out.bytesPerRow / 16 * 16);
+    Result alloc;
+    try {
+        st.strip.resize(out.bytesPerRow * std::min<size_t>(stripRows, size_t(height)));
+    } catch (const std::bad_alloc&) {
+        alloc = fail(Status::NoMemory, "not enough memory to decode the image");
+    }
+    if (alloc.status == Status::Ok && !sink->begin(out))
+        alloc = fail(Status::NoMemory, "not enough memory to decode the image");
+    if (alloc.status != Status::Ok) jpeg_abort_decompress(&cinfo);
+    return alloc;
+}
+
+// Decodes the rows up to `stop` strip by strip into the sink; false when the data ends early.
+static bool jpegRowsToSink(JpegState& st, DecodedImage& out, JpegRowSink* sink, unsigned stop,
+                           unsigned capacity) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    while (cinfo.output_scanline < stop) {
+        const int y0 = int(cinfo.output_scanline);
+        const unsigned count = std::min(capacity, stop - cinfo.output_scanline);
+        while (cinfo.output_scanline < unsigned(y0) + count) {
+            JSAMPROW rows[16];
+            const unsigned done = cinfo.output_scanline - unsigned(y0);
+            const unsigned n = std::min<unsigned>(16, count - done);
+            for (unsigned i = 0; i < n; ++i)
+                rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
+            jpeg_read_scanlines(&cinfo, rows, n);
+            if (readpolicy::jpegDataEndedEarly(&cinfo)) return false;
+        }
+        sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
+    }
+    return true;
+}
+
+// An RGB picture handed to the sink in strips, bands after the first from threads of their own.
+static Result decodeJpegToSink(JpegState& st, DecodedImage& out, JpegRowSink* sink, int bands) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    Result alloc = beginJpegSink(st, out, sink);
+    if (alloc.status != Status::Ok) return alloc;
+    const unsigned capacity = unsigned(st.strip.size() / out.bytesPerRow);
+    unsigned stop = cinfo.output_height;
+    bool banded = false;
+    const int sinkBands = jpegBandCount(cinfo, bands);
+    if (sinkBands > 1) {
+        st.bandStarts = jpegBandStarts(cinfo.output_height, sinkBands);
+        if (st.bandStarts.size() > 2 &&
+            startJpegBands(st, st.bandStarts, {nullptr, out.bytesPerRow, sink, capacity})) {
+            stop = st.bandStarts[1];
+            banded = true;
+        }
+    }
+    for (;;) {
+        if (!jpegRowsToSink(st, out, sink, stop, capacity)) return jpegTruncated();
+        if (!banded) break;
+        banded = false;
+        if (jpegBandsDone(st)) {
+            jpeg_abort_decompress(&cinfo);
+            return ok();
+        }
+        // A band that could not decode its rows leaves them to this decoder, which goes
+        // on through the rest and meets whatever stopped the band.
+        stop = cinfo.output_height;
+    }
+    jpeg_finish_decompress(&cinfo);
+    return ok();
+}
+
+// Sequential Huffman-coded data holds at least a few bits per block (checked by the header
+// step), so the whole picture is allocated at once and decoded in bands side by side. True
+// with the result in `r` when the bands made every row; false leaves the rest to the caller.
+static bool decodeJpegBands(JpegState& st, DecodedImage& out, int bands, Result* r) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    const int bandCount = jpegBandCount(cinfo, bands);
+    if (bandCount <= 1) return false;
+    st.bandStarts = jpegBandStarts(cinfo.output_height, bandCount);
+    if (st.bandStarts.size() <= 2) return false;
+    const size_t bytes = out.bytesPerRow * size_t(cinfo.output_height);
+    prefaultPages(out.pixels.data(), bytes, int(st.bandStarts.size()) - 1);
+    out.pixels.resize(bytes);
+    if (!startJpegBands(st, st.bandStarts, {out.pixels.data(), out.bytesPerRow, nullptr, 0}))
+        return false;
+    const unsigned stop = st.bandStarts[1];
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < stop) {
+        const unsigned count = std::min<unsigned>(16, stop - cinfo.output_scanline);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
+        jpeg_read_scanlines(&cinfo, rows, count);
+        if (readpolicy::jpegDataEndedEarly(&cinfo)) return *r = jpegTruncated(), true;
+    }
+    if (!jpegBandsDone(st)) return false;
+    // A band that could not decode its rows leaves them to the caller, which goes on through
+    // the rest and meets whatever stopped the band.
+    jpeg_abort_decompress(&cinfo);
+    *r = ok();
+    return true;
+}
+
+// The rows not decoded yet, into the reserved pixels.
+static Result readJpegRows(JpegState& st, DecodedImage& out) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    JSAMPROW rows[16];
+    while (cinfo.output_scanline < cinfo.output_height) {
+        unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
+        // Within the reserved capacity: nothing is allocated or moved.
+        if (out.pixels.size() < size_t(cinfo.output_scanline + count) * out.bytesPerRow)
+            out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
+        jpeg_read_scanlines(&cinfo, rows, count);
+        if (readpolicy::jpegDataEndedEarly(&cinfo)) return jpegTruncated();
+    }
+    jpeg_finish_decompress(&cinfo);
+    return ok();
+}
+
 // Runs the libjpeg steps; state lives in `st` and `out` so nothing local is live across the
 // error jump.
 static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& out,
                               JpegRowSink* sink, int bands) {
     jpeg_decompress_struct& cinfo = st.cinfo;
-    Result alloc;
     if (setjmp(st.err.jump))
         return fail(Status::Corrupt, std::string("JPEG data cannot be decoded: ") + st.err.message);
     jpeg_create_decompress(&cinfo);
@@ -445,38 +618,10 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
     for (int n = 0; n < 16; ++n) jpeg_save_markers(&cinfo, JPEG_APP0 + n, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
 
-    out.storedWidth = int(cinfo.image_width);
-    out.storedHeight = int(cinfo.image_height);
-    // Colour and grey files decode straight to RGBX (X = 255), the picture's own layout, so
-    // the picture is made over these pixels instead of from a copy. Grey gives equal channels.
-    cinfo.out_color_space = JCS_EXT_RGBX;
-    const bool grey = cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    if (cinfo.num_components == 4 &&
-        (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)) {
-        out.model = ColorModel::CMYK;
-        cinfo.out_color_space = JCS_CMYK;
-        out.cmykInverted = cinfo.saw_Adobe_marker != 0;  // as the Adobe marker's writers store it
-    } else if (!grey && (cinfo.num_components != 3 || (cinfo.jpeg_color_space != JCS_YCbCr &&
-                                                       cinfo.jpeg_color_space != JCS_RGB))) {
-        return notRGB();
-    }
-    if (!sizeAllowed(cinfo.image_width, cinfo.image_height))
-        return tooLarge(cinfo.image_width, cinfo.image_height);
-    // A few bytes declaring a big picture are refused before its pixels are allocated.
-    std::string why;
-    if (!readpolicy::jpegDataCanHold(&cinfo, st.fileSize, &why))
-        return fail(Status::Corrupt, "JPEG data cannot be decoded: " + why);
-
-    JOCTET* icc = nullptr;
-    unsigned int iccLength = 0;
-    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
-        // A grey file's profile does not describe the RGB samples it decodes to.
-        if (!grey) out.iccProfile.assign(icc, icc + iccLength);
-        std::free(icc);
-    }
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-        out.markers.push_back(
-            {int(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+    bool grey = false;
+    Result header = checkJpegHeader(st, out, &grey);
+    if (header.status != Status::Ok) return header;
+    takeJpegMarkers(cinfo, out, grey);
 
     // Reduced DCT decoding when the caller needs at most half the size.
     if (previewMaxDim > 0) {
@@ -493,123 +638,17 @@ static Result decodeJpegSteps(JpegState& st, int previewMaxDim, DecodedImage& ou
         }
     }
     jpeg_start_decompress(&cinfo);
-    if (sink && out.model == ColorModel::RGB) {
-        const int width = int(cinfo.output_width), height = int(cinfo.output_height);
-        out.width = width;
-        out.height = height;
-        out.bitsPerComponent = 8;
-        out.components = 4;
-        out.bytesPerRow = size_t(width) * 4;
-        // Strips of whole 16-row groups, about 4 MB.
-        const size_t stripRows =
-            std::max<size_t>(16, (size_t(4) << 20) / out.bytesPerRow / 16 * 16);
-        try {
-            st.strip.resize(out.bytesPerRow * std::min<size_t>(stripRows, size_t(height)));
-        } catch (const std::bad_alloc&) {
-            alloc = fail(Status::NoMemory, "not enough memory to decode the image");
-        }
-        if (alloc.status == Status::Ok && !sink->begin(out))
-            alloc = fail(Status::NoMemory, "not enough memory to decode the image");
-        if (alloc.status != Status::Ok) {
-            jpeg_abort_decompress(&cinfo);
-            return alloc;
-        }
-        const unsigned capacity = unsigned(st.strip.size() / out.bytesPerRow);
-        // Bands after the first go to the sink from threads of their own.
-        unsigned stop = cinfo.output_height;
-        bool banded = false;
-        const int sinkBands = jpegBandCount(cinfo, bands);
-        if (sinkBands > 1) {
-            st.bandStarts = jpegBandStarts(cinfo.output_height, sinkBands);
-            if (st.bandStarts.size() > 2 &&
-                startJpegBands(st, st.bandStarts, {nullptr, out.bytesPerRow, sink, capacity})) {
-                stop = st.bandStarts[1];
-                banded = true;
-            }
-        }
-        for (;;) {
-            while (cinfo.output_scanline < stop) {
-                const int y0 = int(cinfo.output_scanline);
-                const unsigned count = std::min(capacity, stop - cinfo.output_scanline);
-                while (cinfo.output_scanline < unsigned(y0) + count) {
-                    JSAMPROW rows[16];
-                    const unsigned done = cinfo.output_scanline - unsigned(y0);
-                    const unsigned n = std::min<unsigned>(16, count - done);
-                    for (unsigned i = 0; i < n; ++i)
-                        rows[i] = st.strip.data() + size_t(done + i) * out.bytesPerRow;
-                    jpeg_read_scanlines(&cinfo, rows, n);
-                    if (readpolicy::jpegDataEndedEarly(&cinfo))
-                        return fail(Status::Corrupt,
-                                    "JPEG data cannot be decoded: the file is truncated");
-                }
-                sink->rows(y0, int(count), st.strip.data(), out.bytesPerRow);
-            }
-            if (!banded) break;
-            banded = false;
-            if (jpegBandsDone(st)) {
-                jpeg_abort_decompress(&cinfo);
-                return ok();
-            }
-            // A band that could not decode its rows leaves them to this decoder, which goes
-            // on through the rest and meets whatever stopped the band.
-            stop = cinfo.output_height;
-        }
-        jpeg_finish_decompress(&cinfo);
-        return ok();
-    }
+    if (sink && out.model == ColorModel::RGB) return decodeJpegToSink(st, out, sink, bands);
     // Arithmetic-coded data has no lower bound per block, so a small file may declare a big
     // picture: its rows are added as they come.
-    alloc = reservePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
+    Result alloc = reservePixels(out, int(cinfo.output_width), int(cinfo.output_height), 8, 4);
     if (alloc.status != Status::Ok) {
         jpeg_abort_decompress(&cinfo);
         return alloc;
     }
-    // Sequential Huffman-coded data holds at least a few bits per block (checked above), so
-    // the whole picture is allocated at once.
-    const int bandCount = jpegBandCount(cinfo, bands);
-    if (bandCount > 1) {
-        st.bandStarts = jpegBandStarts(cinfo.output_height, bandCount);
-        if (st.bandStarts.size() > 2) {
-            const size_t bytes = out.bytesPerRow * size_t(cinfo.output_height);
-            prefaultPages(out.pixels.data(), bytes, int(st.bandStarts.size()) - 1);
-            out.pixels.resize(bytes);
-            if (startJpegBands(st, st.bandStarts,
-                               {out.pixels.data(), out.bytesPerRow, nullptr, 0})) {
-                const unsigned stop = st.bandStarts[1];
-                JSAMPROW rows[16];
-                while (cinfo.output_scanline < stop) {
-                    const unsigned count = std::min<unsigned>(16, stop - cinfo.output_scanline);
-                    for (unsigned i = 0; i < count; ++i)
-                        rows[i] =
-                            out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
-                    jpeg_read_scanlines(&cinfo, rows, count);
-                    if (readpolicy::jpegDataEndedEarly(&cinfo))
-                        return fail(Status::Corrupt,
-                                    "JPEG data cannot be decoded: the file is truncated");
-                }
-                if (jpegBandsDone(st)) {
-                    jpeg_abort_decompress(&cinfo);
-                    return ok();
-                }
-                // A band that could not decode its rows leaves them to this decoder, which
-                // goes on through the rest and meets whatever stopped the band.
-            }
-        }
-    }
-    JSAMPROW rows[16];
-    while (cinfo.output_scanline < cinfo.output_height) {
-        unsigned count = std::min<unsigned>(16, cinfo.output_height - cinfo.output_scanline);
-        // Within the reserved capacity: nothing is allocated or moved.
-        if (out.pixels.size() < size_t(cinfo.output_scanline + count) * out.bytesPerRow)
-            out.pixels.resize(size_t(cinfo.output_scanline + count) * out.bytesPerRow);
-        for (unsigned i = 0; i < count; ++i)
-            rows[i] = out.pixels.data() + size_t(cinfo.output_scanline + i) * out.bytesPerRow;
-        jpeg_read_scanlines(&cinfo, rows, count);
-        if (readpolicy::jpegDataEndedEarly(&cinfo))
-            return fail(Status::Corrupt, "JPEG data cannot be decoded: the file is truncated");
-    }
-    jpeg_finish_decompress(&cinfo);
-    return ok();
+    Result banded;
+    if (decodeJpegBands(st, out, bands, &banded)) return banded;
+    return readJpegRows(st, out);
 }
 
 bool jpegStoredSize(const std::string& path, int* width, int* height) {
@@ -842,97 +881,110 @@ static Result decodeTiffRGBA(TIFF* tif, DecodedImage& out, std::string& message)
     return ok();
 }
 
-Result decodeTiff(const std::string& path, DecodedImage& out) {
-    std::string message;
+// The file at `path` opened by libtiff, its errors going to `message`.
+static Result openTiff(const std::string& path, std::string& message, int64_t* fileSize,
+                       std::unique_ptr<TIFF, TiffCloser>& tif) {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffError, &message);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(readpolicy::kMaxCodecBytes));
-    out.typeIdentifier = "public.tiff";
     std::string why;
-    int64_t fileSize = 0;
-    const int fd = filecheck::openRegular(path, &why, &fileSize);
+    const int fd = filecheck::openRegular(path, &why, fileSize);
     if (fd < 0) {
         TIFFOpenOptionsFree(opts);
         return fail(Status::OpenFailed, path + ": " + why);
     }
     // An opened file closes the descriptor with itself; a failed open leaves it to us.
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFFdOpenExt(fd, path.c_str(), "r", opts));
+    tif.reset(TIFFFdOpenExt(fd, path.c_str(), "r", opts));
     TIFFOpenOptionsFree(opts);
     if (!tif) {
         ::close(fd);
         return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
     }
+    return ok();
+}
 
+// What the first directory says about the samples.
+struct TiffLayout {
     uint32_t width = 0, height = 0;
     uint16_t bps = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    bool grey = false, cmyk = false, alpha = false, associatedAlpha = false;
+    int colours = 3;
+};
+
+static Result readTiffLayout(TIFF* tif, TiffLayout* l) {
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l->width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l->height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l->bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l->spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l->planar);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l->photometric))
         return fail(Status::Corrupt, "TIFF data cannot be decoded: no photometric interpretation");
-    out.storedWidth = int(width);
-    out.storedHeight = int(height);
     uint16_t inkSet = INKSET_CMYK;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
-    const bool grey =
-        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp >= 4;
-    if (!grey && !cmyk &&
-        ((photometric != PHOTOMETRIC_RGB && photometric != PHOTOMETRIC_YCBCR) || spp < 3))
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    l->grey = l->photometric == PHOTOMETRIC_MINISBLACK || l->photometric == PHOTOMETRIC_MINISWHITE;
+    l->cmyk = l->photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && l->spp >= 4;
+    return ok();
+}
+
+// Refuses layouts that are not decoded, and data too small for the declared picture.
+static Result checkTiffLayout(TIFF* tif, const TiffLayout& l, int64_t fileSize) {
+    if (!l.grey && !l.cmyk &&
+        ((l.photometric != PHOTOMETRIC_RGB && l.photometric != PHOTOMETRIC_YCBCR) || l.spp < 3))
         return notRGB();
-    if (spp > 16)
+    if (l.spp > 16)
         return fail(Status::Unsupported, "unsupported TIFF layout: too many samples per pixel");
-    if (!sizeAllowed(width, height)) return tooLarge(width, height);
-    if (!tiffDataFits(tif.get(), width, height, fileSize, &why))
+    if (!sizeAllowed(l.width, l.height)) return tooLarge(l.width, l.height);
+    std::string why;
+    if (!tiffDataFits(tif, l.width, l.height, fileSize, &why))
         return fail(Status::Corrupt, "TIFF data cannot be decoded: " + why);
+    return ok();
+}
 
-    uint32_t iccLength = 0;
-    void* icc = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
-        out.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
-
+static void readTiffAlpha(TIFF* tif, TiffLayout* l) {
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
-    TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    const int colours = grey ? 1 : cmyk ? 4 : 3;
-    bool alpha = !cmyk && spp > colours && extraCount > 0 && extra &&
-                 (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
-    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    l->colours = l->grey ? 1 : l->cmyk ? 4 : 3;
+    l->alpha = !l->cmyk && l->spp > l->colours && extraCount > 0 && extra &&
+               (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    l->associatedAlpha = l->alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l->sampleFormat);
+}
 
-    // Grey (black is zero) and CMYK go the direct way to keep their samples for conversion;
-    // other layouts through libtiff's RGBA interface.
-    bool direct =
-        (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK || cmyk) &&
-        !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT;
-    if (!direct) {
-        Result r = decodeTiffRGBA(tif.get(), out, message);
-        if (r.status != Status::Ok) out.pixels.clear();
-        return r;
-    }
+// Grey (black is zero) and CMYK go the direct way to keep their samples for conversion;
+// other layouts through libtiff's RGBA interface.
+static bool tiffReadsDirect(TIFF* tif, const TiffLayout& l) {
+    return (l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK ||
+            l.cmyk) &&
+           !TIFFIsTiled(tif) && (l.bps == 8 || l.bps == 16) && l.sampleFormat == SAMPLEFORMAT_UINT;
+}
 
-    if (grey) out.model = ColorModel::Grey;
-    if (cmyk) {
+// Strip rows copied sample by sample into the picture's own layout.
+static Result decodeTiffDirect(TIFF* tif, const TiffLayout& l, DecodedImage& out,
+                               const std::string& message) {
+    if (l.grey) out.model = ColorModel::Grey;
+    if (l.cmyk) {
         out.model = ColorModel::CMYK;
         out.cmykInverted = false;
     }
-    int components = colours + (alpha ? 1 : 0);
-    Result r = allocatePixels(out, int(width), int(height), bps, components);
+    const uint32_t width = l.width, height = l.height;
+    const uint16_t spp = l.spp;
+    int components = l.colours + (l.alpha ? 1 : 0);
+    Result r = allocatePixels(out, int(width), int(height), l.bps, components);
     if (r.status != Status::Ok) return r;
-    out.hasAlpha = alpha;
-    out.alphaPremultiplied = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    const size_t bytesPerSample = bps / 8;
+    out.hasAlpha = l.alpha;
+    out.alphaPremultiplied = l.associatedAlpha;
+    const size_t bytesPerSample = l.bps / 8;
     std::vector<uint8_t> line;
     try {
-        line.resize(size_t(TIFFScanlineSize(tif.get())));
+        line.resize(size_t(TIFFScanlineSize(tif)));
     } catch (const std::bad_alloc&) {
         out.pixels.clear();
         return fail(Status::NoMemory, "not enough memory to decode the image");
     }
-    const int planes = planar == PLANARCONFIG_SEPARATE ? components : 1;
+    const int planes = l.planar == PLANARCONFIG_SEPARATE ? components : 1;
     if (line.size() < size_t(width) * (planes == 1 ? spp : 1) * bytesPerSample) {
         out.pixels.clear();
         return fail(Status::Corrupt, "TIFF data cannot be decoded: inconsistent row size");
@@ -940,7 +992,7 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* dst = out.pixels.data() + size_t(y) * out.bytesPerRow;
         for (int plane = 0; plane < planes; ++plane) {
-            if (TIFFReadScanline(tif.get(), line.data(), y, uint16_t(plane)) < 0) {
+            if (TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0) {
                 out.pixels.clear();
                 return fail(Status::Corrupt, "TIFF data cannot be decoded: " + message);
             }
@@ -959,6 +1011,34 @@ Result decodeTiff(const std::string& path, DecodedImage& out) {
     return ok();
 }
 
+Result decodeTiff(const std::string& path, DecodedImage& out) {
+    std::string message;
+    out.typeIdentifier = "public.tiff";
+    int64_t fileSize = 0;
+    std::unique_ptr<TIFF, TiffCloser> tif;
+    Result opened = openTiff(path, message, &fileSize, tif);
+    if (opened.status != Status::Ok) return opened;
+
+    TiffLayout l;
+    Result r = readTiffLayout(tif.get(), &l);
+    if (r.status != Status::Ok) return r;
+    out.storedWidth = int(l.width);
+    out.storedHeight = int(l.height);
+    r = checkTiffLayout(tif.get(), l, fileSize);
+    if (r.status != Status::Ok) return r;
+
+    uint32_t iccLength = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
+        out.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccLength);
+    readTiffAlpha(tif.get(), &l);
+
+    if (tiffReadsDirect(tif.get(), l)) return decodeTiffDirect(tif.get(), l, out, message);
+    r = decodeTiffRGBA(tif.get(), out, message);
+    if (r.status != Status::Ok) out.pixels.clear();
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // HEIF / HEIC
 
@@ -970,6 +1050,49 @@ struct HeifDeleter {
     void operator()(heif_decoding_options* p) const { heif_decoding_options_free(p); }
 };
 }  // namespace
+
+// The sizes that the boxes declare are checked against the cap before anything is decoded.
+static Result checkHeifLayout(const std::string& path) {
+    HeifLayout layout;
+    std::string why;
+    if (!readHeifLayout(path, &layout, &why))
+        return fail(Status::Corrupt, "HEIF data cannot be decoded: " + why);
+    for (const auto& size : layout.itemSizes)
+        if (!sizeAllowed(size.first, size.second)) return tooLarge(size.first, size.second);
+    if (layout.grid) {
+        if (!sizeAllowed(layout.canvasWidth, layout.canvasHeight))
+            return tooLarge(layout.canvasWidth, layout.canvasHeight);
+        if (layout.canvasWidth != layout.itemSizes[0].first ||
+            layout.canvasHeight != layout.itemSizes[0].second)
+            return fail(Status::Corrupt,
+                        "HEIF data cannot be decoded: the grid's size is not the declared size");
+    }
+    return ok();
+}
+
+static void readHeifProfile(const heif_image_handle* handle, DecodedImage& out) {
+    heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle);
+    if (profileType != heif_color_profile_type_prof && profileType != heif_color_profile_type_rICC)
+        return;
+    size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    std::vector<uint8_t> icc(size);
+    if (size && heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+        out.iccProfile = std::move(icc);
+}
+
+static void readHeifExif(const heif_image_handle* handle, DecodedImage& out) {
+    heif_item_id exifId = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &exifId, 1) != 1) return;
+    size_t size = heif_image_handle_get_metadata_size(handle, exifId);
+    std::vector<uint8_t> block(size);
+    if (size > 4 &&
+        heif_image_handle_get_metadata(handle, exifId, block.data()).code == heif_error_Ok) {
+        // The block starts with the offset of the TIFF header after these 4 bytes.
+        uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
+                          (uint32_t(block[2]) << 8) | block[3];
+        if (offset < size - 4) out.exif.assign(block.begin() + 4 + offset, block.end());
+    }
+}
 
 Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.typeIdentifier = "public.heic";
@@ -992,43 +1115,11 @@ Result decodeHeif(const std::string& path, DecodedImage& out) {
     out.storedWidth = width;
     out.storedHeight = height;
     if (!sizeAllowed(width, height)) return tooLarge(width, height);
-    HeifLayout layout;
-    std::string why;
-    if (!readHeifLayout(path, &layout, &why))
-        return fail(Status::Corrupt, "HEIF data cannot be decoded: " + why);
-    for (const auto& size : layout.itemSizes)
-        if (!sizeAllowed(size.first, size.second)) return tooLarge(size.first, size.second);
-    if (layout.grid) {
-        if (!sizeAllowed(layout.canvasWidth, layout.canvasHeight))
-            return tooLarge(layout.canvasWidth, layout.canvasHeight);
-        if (layout.canvasWidth != layout.itemSizes[0].first ||
-            layout.canvasHeight != layout.itemSizes[0].second)
-            return fail(Status::Corrupt,
-                        "HEIF data cannot be decoded: the grid's size is not the declared size");
-    }
+    Result checked = checkHeifLayout(path);
+    if (checked.status != Status::Ok) return checked;
     bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-
-    heif_color_profile_type profileType = heif_image_handle_get_color_profile_type(handle.get());
-    if (profileType == heif_color_profile_type_prof ||
-        profileType == heif_color_profile_type_rICC) {
-        size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
-        std::vector<uint8_t> icc(size);
-        if (size &&
-            heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code == heif_error_Ok)
-            out.iccProfile = std::move(icc);
-    }
-    heif_item_id exifId = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1) == 1) {
-        size_t size = heif_image_handle_get_metadata_size(handle.get(), exifId);
-        std::vector<uint8_t> block(size);
-        if (size > 4 && heif_image_handle_get_metadata(handle.get(), exifId, block.data()).code ==
-                            heif_error_Ok) {
-            // The block starts with the offset of the TIFF header after these 4 bytes.
-            uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
-                              (uint32_t(block[2]) << 8) | block[3];
-            if (offset < size - 4) out.exif.assign(block.begin() + 4 + offset, block.end());
-        }
-    }
+    readHeifProfile(handle.get(), out);
+    readHeifExif(handle.get(), out);
 
     std::unique_ptr<heif_decoding_options, HeifDeleter> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;

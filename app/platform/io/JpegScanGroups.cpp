@@ -52,6 +52,58 @@ struct Segment {
     size_t sampling = 0;  // a frame's: where its first component's sampling factors are
 };
 
+// The marker at `i` (after any fill bytes), with `i` moved past it; false when there is none.
+bool nextMarker(const uint8_t* d, size_t size, size_t& i, uint8_t* marker) {
+    if (i + 2 > size || d[i] != 0xFF) return false;
+    while (i < size && d[i] == 0xFF) ++i;
+    if (i >= size) return false;
+    *marker = d[i++];
+    return true;
+}
+
+// Markers that stand alone, or that a well-formed file has nowhere between SOI and EOI.
+bool misplacedMarker(uint8_t marker) {
+    return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+bool isFrameMarker(uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// A frame header's component ids; sequential or progressive Huffman frames only, one of them.
+bool readFrame(uint8_t marker, const uint8_t* body, size_t bodyLength, bool frame,
+               std::vector<int>& ids) {
+    if ((marker != 0xC0 && marker != 0xC1 && marker != 0xC2) || frame) return false;
+    if (bodyLength < 6) return false;
+    const int count = body[5];
+    if (count < 1 || count > 4 || bodyLength != size_t(6 + 3 * count)) return false;
+    for (int c = 0; c < count; ++c) ids.push_back(body[6 + 3 * c]);
+    return true;
+}
+
+// A scan header's components, a bit each by their place in the frame.
+bool readScanComponents(const uint8_t* body, size_t bodyLength, const std::vector<int>& ids,
+                        uint32_t* components) {
+    if (bodyLength < 1) return false;
+    const int count = body[0];
+    if (count < 1 || bodyLength != size_t(4 + 2 * count)) return false;
+    *components = 0;
+    for (int k = 0; k < count; ++k) {
+        const auto at = std::find(ids.begin(), ids.end(), int(body[1 + 2 * k]));
+        if (at == ids.end()) return false;
+        *components |= 1u << (at - ids.begin());
+    }
+    return true;
+}
+
+// Where the entropy-coded data from `i` ends: at the next marker other than a restart.
+size_t entropyEnd(const uint8_t* d, size_t size, size_t i) {
+    while (i + 1 < size &&
+           !(d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7)))
+        ++i;
+    return i;
+}
+
 // The file's segments from SOI up to EOI, and its frame's component ids; false for anything
 // but a Huffman-coded frame with well-formed markers.
 bool splitSegments(const uint8_t* d, size_t size, std::vector<Segment>& segments,
@@ -61,30 +113,21 @@ bool splitSegments(const uint8_t* d, size_t size, std::vector<Segment>& segments
     size_t i = 2;
     bool frame = false;
     for (;;) {
-        if (i + 2 > size || d[i] != 0xFF) return false;
         const size_t begin = i;
-        while (i < size && d[i] == 0xFF) ++i;
-        if (i >= size) return false;
-        const uint8_t marker = d[i++];
+        uint8_t marker = 0;
+        if (!nextMarker(d, size, i, &marker)) return false;
         if (marker == 0xD9) {
             segments.push_back({begin, i, false, 0, 0, 0, 0, 0});
             return frame;
         }
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) return false;
-        if (i + 2 > size) return false;
+        if (misplacedMarker(marker) || i + 2 > size) return false;
         const size_t length = size_t(d[i]) << 8 | d[i + 1];
         if (length < 2 || i + length > size) return false;
         const uint8_t* body = d + i + 2;
         const size_t bodyLength = length - 2;
         i += length;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC) {
-            // Sequential or progressive Huffman frames only, one of them.
-            if ((marker != 0xC0 && marker != 0xC1 && marker != 0xC2) || frame) return false;
-            if (bodyLength < 6) return false;
-            const int count = body[5];
-            if (count < 1 || count > 4 || bodyLength != size_t(6 + 3 * count)) return false;
-            for (int c = 0; c < count; ++c) ids.push_back(body[6 + 3 * c]);
+        if (isFrameMarker(marker)) {
+            if (!readFrame(marker, body, bodyLength, frame, ids)) return false;
             frame = true;
             segments.push_back({begin, i, false, 0, 0, 0, 0, 0, size_t(body + 7 - d)});
             continue;
@@ -96,21 +139,11 @@ bool splitSegments(const uint8_t* d, size_t size, std::vector<Segment>& segments
             segments.push_back({begin, i, false, 0, 0, 0, 0, 0});
             continue;
         }
-        if (!frame || bodyLength < 1) return false;
-        const int count = body[0];
-        if (count < 1 || bodyLength != size_t(4 + 2 * count)) return false;
         uint32_t components = 0;
-        for (int k = 0; k < count; ++k) {
-            const auto at = std::find(ids.begin(), ids.end(), int(body[1 + 2 * k]));
-            if (at == ids.end()) return false;
-            components |= 1u << (at - ids.begin());
-        }
-        // The entropy-coded data runs to the next marker other than a restart.
-        while (i + 1 < size &&
-               !(d[i] == 0xFF && d[i + 1] != 0x00 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7)))
-            ++i;
+        if (!frame || !readScanComponents(body, bodyLength, ids, &components)) return false;
+        i = entropyEnd(d, size, i);
         if (i + 1 >= size) return false;
-        const uint8_t* tail = body + 1 + 2 * count;
+        const uint8_t* tail = body + 1 + 2 * body[0];
         segments.push_back(
             {begin, i, true, components, tail[0], tail[1], tail[2] >> 4, tail[2] & 15});
     }
@@ -360,6 +393,45 @@ bool sideBySide(int count, const Work& work) {
     return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
 }
 
+// The file's segments, when it is one to read in groups: Huffman-coded, its components those
+// of the header, no more scans than the read policy allows (a file of more is left to the
+// one-pass decode, which refuses it once it starts the first scan past the limit), and a
+// progression that leaves every coefficient complete.
+bool groupableSegments(const uint8_t* data, size_t size, const jpeg_decompress_struct& header,
+                       std::vector<Segment>& segments) {
+    std::vector<int> ids;
+    if (!splitSegments(data, size, segments, ids) || int(ids.size()) != header.num_components)
+        return false;
+    if (std::count_if(segments.begin(), segments.end(), [](const Segment& s) { return s.scan; }) >
+        readpolicy::kMaxJpegScans)
+        return false;
+    return !header.progressive_mode || progressionComplete(segments, header.num_components);
+}
+
+// Whether a frame's three components all have sampling factors of 1 x 1.
+bool unsampledFrame(const uint8_t* data, const Segment& s, const jpeg_decompress_struct& header) {
+    return s.sampling && header.num_components == 3 && data[s.sampling] == 0x11 &&
+           data[s.sampling + 3] == 0x11 && data[s.sampling + 6] == 0x11;
+}
+
+// The stream of one group of several: every segment but the scans of other groups' components.
+void collectGroupStream(JpegScanGroups::Decoder& g, const uint8_t* data,
+                        const std::vector<Segment>& segments, const jpeg_decompress_struct& header,
+                        bool dcApart) {
+    for (const Segment& s : segments) {
+        const bool dc = dcApart && s.scan && s.ss == 0;
+        if (!s.scan || (dc ? !g.err.withoutDC : (s.components & g.components) != 0))
+            g.stream.insert(g.stream.end(), data + s.begin, data + s.end);
+        // Without DC scans the first component's blocks are the same whatever its
+        // sampling: as twice the others', theirs (never filled here) take a
+        // quarter of the memory.
+        if (g.err.withoutDC && unsampledFrame(data, s, header))
+            g.stream[g.stream.size() - (s.end - s.sampling)] = 0x22;
+    }
+    g.data = g.stream.data();
+    g.size = g.stream.size();
+}
+
 }  // namespace
 
 JpegScanGroups::JpegScanGroups() = default;
@@ -370,20 +442,12 @@ bool JpegScanGroups::readCoefficients(const uint8_t* data, size_t size,
     auto& cinfo = const_cast<jpeg_decompress_struct&>(header);
     if (header.arith_code || !jpeg_has_multiple_scans(&cinfo)) return false;
     std::vector<Segment> segments;
-    std::vector<int> ids;
-    if (!splitSegments(data, size, segments, ids) || int(ids.size()) != header.num_components)
-        return false;
-    // A file of more scans than the read policy allows is left to the one-pass decode, which
-    // refuses it once it starts the first scan past the limit.
-    if (std::count_if(segments.begin(), segments.end(), [](const Segment& s) { return s.scan; }) >
-        readpolicy::kMaxJpegScans)
-        return false;
+    if (!groupableSegments(data, size, header, segments)) return false;
     // The first component (the luminance of a colour file) in a group of its own, the others
     // in a second. A sequential scan goes to each group that holds one of its components; a
     // progressive file's DC scans go to the second group alone, which passes the first
     // component's DC on to the first.
     const bool progressive = header.progressive_mode;
-    if (progressive && !progressionComplete(segments, header.num_components)) return false;
     const uint32_t all = (1u << header.num_components) - 1;
     std::vector<uint32_t> groups{header.num_components > 1 ? 1u : all};
     if (header.num_components > 1) groups.push_back(all & ~1u);
@@ -397,20 +461,7 @@ bool JpegScanGroups::readCoefficients(const uint8_t* data, size_t size,
                 g->data = data;
                 g->size = size;
             } else {
-                for (const Segment& s : segments) {
-                    const bool dc = dcApart && s.scan && s.ss == 0;
-                    if (!s.scan || (dc ? !g->err.withoutDC : (s.components & components) != 0))
-                        g->stream.insert(g->stream.end(), data + s.begin, data + s.end);
-                    // Without DC scans the first component's blocks are the same whatever its
-                    // sampling: as twice the others', theirs (never filled here) take a
-                    // quarter of the memory.
-                    if (g->err.withoutDC && s.sampling && header.num_components == 3 &&
-                        data[s.sampling] == 0x11 && data[s.sampling + 3] == 0x11 &&
-                        data[s.sampling + 6] == 0x11)
-                        g->stream[g->stream.size() - (s.end - s.sampling)] = 0x22;
-                }
-                g->data = g->stream.data();
-                g->size = g->stream.size();
+                collectGroupStream(*g, data, segments, header, dcApart);
             }
             useErrorJump(g->err, reinterpret_cast<jpeg_common_struct*>(&g->cinfo));
             m_groups.push_back(std::move(g));

@@ -327,108 +327,71 @@ bool LMVRawEngine::lensProfileFound() const {
                                              m_lens->focalLength, m_lens->aperture});
 }
 
-// One development of the unpacked file: LibRaw with the white balance, the exposure inside its
-// range and the highlight mode, as linear 16-bit RGB; then lens correction and the tone steps
-// on that, into m_developed.
-bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
-    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
-    auto unpack = reinterpret_cast<StepFn>(symbol("libraw_unpack"));
-    auto process = reinterpret_cast<StepFn>(symbol("libraw_dcraw_process"));
-    auto makeImage = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_image"));
-    auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem"));
-    auto setColor = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_color"));
-    auto setBps = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_bps"));
-    auto setGamma = reinterpret_cast<SetGammaFn>(symbol("libraw_set_gamma"));
-    if (!makeImage) return false;
-    // The raw data stays unpacked for later developments; LibRaw refuses a second unpack of
-    // the same file.
-    if (unpack && !m_unpacked) {
-        if (!rawDataHeld()) return false;
-        if (unpack(lr) != 0) return false;
-        m_unpacked = true;
+namespace {
+
+// White balance: the camera's as shot, else multipliers of a preset or of the custom
+// temperature and tint through the camera's colour matrix.
+void setWhiteBalance(libraw_data_t* lr, const LMVRAWParams& used) {
+    libraw_output_params_t& o = lr->params;
+    std::memset(o.user_mul, 0, sizeof o.user_mul);
+    o.use_auto_wb = 0;
+    o.use_camera_wb = 1;
+    if (!used.bWhiteBalance || used.iWhiteBalance == rawwb::AsShot) return;
+    float mul[4];
+    rawwb::Illuminant light{used.iTemperature, used.iTint};
+    if (!cameraPreset(lr, used.iWhiteBalance, mul)) {
+        if (used.iWhiteBalance != rawwb::CustomTemperature)
+            rawwb::presetIlluminant(used.iWhiteBalance, &light);
+        const auto m =
+            rawwb::multipliers(lr->color.cam_xyz, lr->idata.colors, light.temperature, light.tint);
+        std::copy(m.begin(), m.end(), mul);
     }
-    // The settings are LibRaw's output parameters; all of them are written for every
-    // development, since the processor keeps those of the last one.
-    if (used.iProfile == 1 && setColor) setColor(lr, 1);
-    if (setBps) setBps(lr, 16);
-    if (setGamma) {
-        setGamma(lr, 0, 1.f);  // linear: the steps below work on light, then apply the curve
-        setGamma(lr, 1, 1.f);
-    }
-    const float factor = std::exp2(used.fExposure);
-    float shift = 1.f;
-    const bool highlights = used.bHighlights && used.iHighlights > 0;
-    if (directFieldsUsable()) {
-        libraw_output_params_t& o = lr->params;
-        o.half_size = half ? 1 : 0;
-        // White balance: the camera's as shot, else multipliers of a preset or of the custom
-        // temperature and tint through the camera's colour matrix.
-        std::memset(o.user_mul, 0, sizeof o.user_mul);
-        o.use_auto_wb = 0;
-        o.use_camera_wb = 1;
-        if (used.bWhiteBalance && used.iWhiteBalance != rawwb::AsShot) {
-            float mul[4];
-            rawwb::Illuminant light{used.iTemperature, used.iTint};
-            if (!cameraPreset(lr, used.iWhiteBalance, mul)) {
-                if (used.iWhiteBalance != rawwb::CustomTemperature)
-                    rawwb::presetIlluminant(used.iWhiteBalance, &light);
-                const auto m = rawwb::multipliers(lr->color.cam_xyz, lr->idata.colors,
-                                                  light.temperature, light.tint);
-                std::copy(m.begin(), m.end(), mul);
-            }
-            std::copy(mul, mul + 4, o.user_mul);
-            o.use_camera_wb = 0;
-        }
-        // Darkening inside LibRaw's range. Brightening is a gain after development: LibRaw's
-        // correction would clip the picture before its white is found (below), and would clip
-        // what the highlight modes rebuild.
-        shift = highlights ? 1.f : std::clamp(factor, kLibRawMinShift, 1.f);
-        o.exp_correc = shift != 1.f ? 1 : 0;
-        o.exp_shift = shift;
-        o.exp_preser = 0;
-        o.no_auto_bright = 1;
-        o.highlight = highlights ? highlightMode(used.iHighlights) : 0;
-    }
-    if (process && process(lr) != 0) return false;
-    int error = 0;
-    libraw_processed_image_t* image = makeImage(lr, &error);
-    if (!image || error != 0) {
+    std::copy(mul, mul + 4, o.user_mul);
+    o.use_camera_wb = 0;
+}
+
+// LibRaw's own exposure and highlight fields; the exposure factor LibRaw applies is returned.
+float setExposureFields(libraw_data_t* lr, float factor, bool highlights, int strength) {
+    libraw_output_params_t& o = lr->params;
+    // Darkening inside LibRaw's range. Brightening is a gain after development: LibRaw's
+    // correction would clip the picture before its white is found (below), and would clip
+    // what the highlight modes rebuild.
+    const float shift = highlights ? 1.f : std::clamp(factor, kLibRawMinShift, 1.f);
+    o.exp_correc = shift != 1.f ? 1 : 0;
+    o.exp_shift = shift;
+    o.exp_preser = 0;
+    o.no_auto_bright = 1;
+    o.highlight = highlights ? highlightMode(strength) : 0;
+    return shift;
+}
+
+// A processed image of LibRaw's, cleared when it goes.
+struct ProcessedImage {
+    libraw_processed_image_t* image;
+    ClearMemFn clear;
+    ~ProcessedImage() {
         if (image && clear) clear(image);
-        return false;
     }
-    const bool usable = image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 &&
-                        image->bits == 16 && image->width > 0 && image->height > 0 &&
-                        size_t(image->width) * image->height * 6 <= image->data_size;
-    if (!usable) {
-        if (clear) clear(image);
-        return false;
+    // Linear 16-bit RGB whose data holds its rows.
+    bool usable() const {
+        return image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 16 &&
+               image->width > 0 && image->height > 0 &&
+               size_t(image->width) * image->height * 6 <= image->data_size;
     }
-    const size_t pixels = size_t(image->width) * image->height;
-    uint16_t* linear = reinterpret_cast<uint16_t*>(image->data);
+};
 
-    // The highlight modes keep every channel up to its own clipping level and darken the
-    // picture to fit: the smallest of the multipliers LibRaw used, divided by the largest.
-    double headroom = 1;
-    if (highlights && directFieldsUsable()) {
-        float smallest = 1.f;
-        for (int c = 0; c < 4; ++c)
-            if (lr->color.pre_mul[c] > 0) smallest = std::min(smallest, lr->color.pre_mul[c]);
-        headroom = smallest;
-    }
-    // LibRaw's brightening to the picture's white, taken from the picture before the exposure.
-    const float bright = rawtone::autoBrightGain(linear, pixels, double(shift) * headroom);
+// The highlight modes keep every channel up to its own clipping level and darken the picture
+// to fit: the smallest of the multipliers LibRaw used, divided by the largest.
+double highlightHeadroom(const libraw_data_t* lr) {
+    float smallest = 1.f;
+    for (int c = 0; c < 4; ++c)
+        if (lr->color.pre_mul[c] > 0) smallest = std::min(smallest, lr->color.pre_mul[c]);
+    return smallest;
+}
 
-    // The panels ask the lens database about this lens once the picture is shown; it is loaded
-    // here, off their thread.
-    if (m_lens && m_lens->lens[0]) rawlens::preload();
-    if (used.bLensCorrection && m_lens) {
-        const rawlens::Shot shot{m_lens->make, m_lens->model, m_lens->lens, m_lens->focalLength,
-                                 m_lens->aperture};
-        rawlens::correct(shot, linear, image->width, image->height, image->width * 3);
-    }
-
+rawtone::Steps toneSteps(const LMVRAWParams& used, double gain, bool highlights) {
     rawtone::Steps steps;
-    steps.gain = double(bright) * double(factor) / double(shift) / headroom;
+    steps.gain = gain;
     steps.rollOff = highlights;
     // The roll-off starts lower the stronger the recovery: at 0.4 of white for 100 at the
     // default range of 25.
@@ -439,12 +402,85 @@ bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
         steps.gammaPower = 0.45;  // LibRaw's own curve
         steps.gammaSlope = 4.5;
     }
+    return steps;
+}
+
+}  // namespace
+
+// The raw data stays unpacked for later developments; LibRaw refuses a second unpack of the
+// same file.
+bool LMVRawEngine::unpackOnce() {
+    auto unpack = reinterpret_cast<StepFn>(symbol("libraw_unpack"));
+    if (!unpack || m_unpacked) return true;
+    if (!rawDataHeld()) return false;
+    if (unpack(static_cast<libraw_data_t*>(m_processor)) != 0) return false;
+    m_unpacked = true;
+    return true;
+}
+
+// The settings are LibRaw's output parameters; all of them are written for every development,
+// since the processor keeps those of the last one. Returns the exposure factor LibRaw applies.
+float LMVRawEngine::setOutputParameters(const LMVRAWParams& used, bool half, float factor,
+                                        bool highlights) {
+    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
+    auto setColor = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_color"));
+    auto setBps = reinterpret_cast<SetIntFn>(symbol("libraw_set_output_bps"));
+    auto setGamma = reinterpret_cast<SetGammaFn>(symbol("libraw_set_gamma"));
+    if (used.iProfile == 1 && setColor) setColor(lr, 1);
+    if (setBps) setBps(lr, 16);
+    if (setGamma) {
+        setGamma(lr, 0, 1.f);  // linear: the steps below work on light, then apply the curve
+        setGamma(lr, 1, 1.f);
+    }
+    if (!directFieldsUsable()) return 1.f;
+    lr->params.half_size = half ? 1 : 0;
+    setWhiteBalance(lr, used);
+    return setExposureFields(lr, factor, highlights, used.iHighlights);
+}
+
+// The panels ask the lens database about this lens once the picture is shown; it is loaded
+// here, off their thread.
+void LMVRawEngine::correctLens(const LMVRAWParams& used, uint16_t* linear, int width, int height) {
+    if (m_lens && m_lens->lens[0]) rawlens::preload();
+    if (!used.bLensCorrection || !m_lens) return;
+    const rawlens::Shot shot{m_lens->make, m_lens->model, m_lens->lens, m_lens->focalLength,
+                             m_lens->aperture};
+    rawlens::correct(shot, linear, width, height, width * 3);
+}
+
+// One development of the unpacked file: LibRaw with the white balance, the exposure inside its
+// range and the highlight mode, as linear 16-bit RGB; then lens correction and the tone steps
+// on that, into m_developed.
+bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
+    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
+    auto process = reinterpret_cast<StepFn>(symbol("libraw_dcraw_process"));
+    auto makeImage = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_image"));
+    auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem"));
+    if (!makeImage) return false;
+    if (!unpackOnce()) return false;
+    const float factor = std::exp2(used.fExposure);
+    const bool highlights = used.bHighlights && used.iHighlights > 0;
+    const float shift = setOutputParameters(used, half, factor, highlights);
+    if (process && process(lr) != 0) return false;
+    int error = 0;
+    const ProcessedImage made{makeImage(lr, &error), clear};
+    if (!made.image || error != 0 || !made.usable()) return false;
+    libraw_processed_image_t* image = made.image;
+    const size_t pixels = size_t(image->width) * image->height;
+    uint16_t* linear = reinterpret_cast<uint16_t*>(image->data);
+
+    const double headroom = highlights && directFieldsUsable() ? highlightHeadroom(lr) : 1;
+    // LibRaw's brightening to the picture's white, taken from the picture before the exposure.
+    const float bright = rawtone::autoBrightGain(linear, pixels, double(shift) * headroom);
+    correctLens(used, linear, image->width, image->height);
+
+    const rawtone::Steps steps =
+        toneSteps(used, double(bright) * double(factor) / double(shift) / headroom, highlights);
     const int bits = used.iBitDepth == 1 ? 16 : 8;
     std::vector<uint8_t> developed;
     try {
         developed.resize(pixels * 3 * size_t(bits / 8));
     } catch (const std::bad_alloc&) {
-        if (clear) clear(image);
         return false;
     }
     rawtone::finish(linear, pixels, steps, bits, developed.data());
@@ -453,8 +489,87 @@ bool LMVRawEngine::develop(const LMVRAWParams& used, bool half) {
     m_developedHeight = image->height;
     m_developedBits = bits;
     m_developedHalf = half;
-    if (clear) clear(image);
     return true;
+}
+
+namespace {
+
+// Packed RGB pixels, 8 or 16 bits a sample, and how many bytes hold them.
+struct PackedPixels {
+    const uint8_t* data = nullptr;
+    int width = 0, height = 0, bits = 0;
+    size_t available = 0;
+};
+
+// A JPEG thumbnail goes to the caller as its bytes, its length in the width; the delivery
+// still reports false, as no picture was made.
+void handOverJpeg(const libraw_processed_image_t* thumb, LMVImageTransfer* transfer) {
+    std::free(transfer->data[0]);
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(thumb->data_size ? thumb->data_size : 1));
+    if (!bytes) {
+        transfer->data[0] = transfer->data[1] = transfer->data[2] = nullptr;
+        return;
+    }
+    std::memcpy(bytes, thumb->data, thumb->data_size);
+    transfer->data[0] = bytes;
+    transfer->data[1] = bytes + 1;
+    transfer->data[2] = bytes + 2;
+    transfer->width = int32_t(thumb->data_size);
+}
+
+bool bitmapThumbnail(const libraw_processed_image_t* thumb) {
+    return thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 &&
+           (thumb->bits == 8 || thumb->bits == 16) && thumb->width != 0 && thumb->height != 0;
+}
+
+// The pixels copied into the transfer, which owns them.
+bool copyToTransfer(const PackedPixels& in, LMVImageTransfer* transfer) {
+    const int bytesPerPixel = in.bits == 16 ? 6 : 3;
+    const size_t stride = size_t(in.width) * bytesPerPixel;
+    const size_t bytes = stride * size_t(in.height);
+    if (bytes > in.available) return false;
+    std::free(transfer->data[0]);
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!pixels) {
+        transfer->data[0] = transfer->data[1] = transfer->data[2] = nullptr;
+        return false;
+    }
+    std::memcpy(pixels, in.data, bytes);
+    transfer->format = in.bits == 16 ? 1 : 0;
+    transfer->width = in.width;
+    transfer->height = in.height;
+    transfer->bytesPerPixel = bytesPerPixel;
+    transfer->stride = int32_t(stride);
+    transfer->hasAlpha = false;
+    transfer->isBGR = false;
+    const int sample = in.bits == 16 ? 2 : 1;
+    transfer->data[0] = pixels;
+    transfer->data[1] = pixels + sample;
+    transfer->data[2] = pixels + 2 * sample;
+    return true;
+}
+
+}  // namespace
+
+// The file's thumbnail, made anew into m_thumb; null when there is none below `size`.
+const void* LMVRawEngine::makeThumbnail(int size) {
+    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
+    // This LibRaw lists one thumbnail; it qualifies when both sides are below `size`.
+    if (!directFieldsUsable() || !(lr->thumbnail.twidth < size && lr->thumbnail.theight < size))
+        return nullptr;
+    auto unpackThumb = reinterpret_cast<StepFn>(symbol("libraw_unpack_thumb"));
+    auto makeThumb = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_thumb"));
+    if (!makeThumb) return nullptr;
+    if (unpackThumb && unpackThumb(lr) != 0) return nullptr;
+    if (m_thumb) {
+        if (auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem")))
+            clear(static_cast<libraw_processed_image_t*>(m_thumb));
+        m_thumb = nullptr;
+    }
+    int error = 0;
+    m_thumb = makeThumb(lr, &error);
+    if (!m_thumb || error != 0) return nullptr;
+    return m_thumb;
 }
 
 bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
@@ -464,84 +579,26 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer,
     LMVRAWParams used;
     effectiveSettings(params, &used);
     if (!m_processor || m_type != LMVRAWENGINE_LIBRAW) return false;
-    libraw_data_t* lr = static_cast<libraw_data_t*>(m_processor);
     if (mode == 2 && used.bPreviewQuality) mode = 1;
-    const uint8_t* pixelsIn = nullptr;
-    int width = 0, height = 0, bits = 0;
-    size_t available = 0;
+    PackedPixels in;
     if (mode == 0) {
-        // This LibRaw lists one thumbnail; it qualifies when both sides are below `size`.
-        if (!directFieldsUsable() || !(lr->thumbnail.twidth < size && lr->thumbnail.theight < size))
-            return false;
-        auto unpackThumb = reinterpret_cast<StepFn>(symbol("libraw_unpack_thumb"));
-        auto makeThumb = reinterpret_cast<MakeMemFn>(symbol("libraw_dcraw_make_mem_thumb"));
-        if (!makeThumb) return false;
-        if (unpackThumb && unpackThumb(lr) != 0) return false;
-        if (m_thumb) {
-            if (auto clear = reinterpret_cast<ClearMemFn>(symbol("libraw_dcraw_clear_mem")))
-                clear(static_cast<libraw_processed_image_t*>(m_thumb));
-            m_thumb = nullptr;
-        }
-        int error = 0;
-        m_thumb = makeThumb(lr, &error);
-        if (!m_thumb || error != 0) return false;
-        const auto* thumb = static_cast<const libraw_processed_image_t*>(m_thumb);
+        const auto* thumb = static_cast<const libraw_processed_image_t*>(makeThumbnail(size));
+        if (!thumb) return false;
         if (thumb->type == LIBRAW_IMAGE_JPEG) {
-            std::free(transfer->data[0]);
-            uint8_t* bytes =
-                static_cast<uint8_t*>(std::malloc(thumb->data_size ? thumb->data_size : 1));
-            if (!bytes) {
-                transfer->data[0] = transfer->data[1] = transfer->data[2] = nullptr;
-                return false;
-            }
-            std::memcpy(bytes, thumb->data, thumb->data_size);
-            transfer->data[0] = bytes;
-            transfer->data[1] = bytes + 1;
-            transfer->data[2] = bytes + 2;
-            transfer->width = int32_t(thumb->data_size);
+            handOverJpeg(thumb, transfer);
             return false;
         }
-        if (thumb->type != LIBRAW_IMAGE_BITMAP || thumb->colors != 3 ||
-            (thumb->bits != 8 && thumb->bits != 16) || thumb->width == 0 || thumb->height == 0)
-            return false;
-        pixelsIn = thumb->data;
-        width = thumb->width;
-        height = thumb->height;
-        bits = thumb->bits;
-        available = thumb->data_size;
+        if (!bitmapThumbnail(thumb)) return false;
+        in = {thumb->data, thumb->width, thumb->height, thumb->bits, thumb->data_size};
     } else {
         const bool half = mode == 1;
         if (m_developed.empty() || m_developedHalf != half || !sameDevelopment(used, m_last)) {
             if (!develop(used, half)) return false;
         }
-        pixelsIn = m_developed.data();
-        width = m_developedWidth;
-        height = m_developedHeight;
-        bits = m_developedBits;
-        available = m_developed.size();
+        in = {m_developed.data(), m_developedWidth, m_developedHeight, m_developedBits,
+              m_developed.size()};
     }
-    const int bytesPerPixel = bits == 16 ? 6 : 3;
-    const size_t stride = size_t(width) * bytesPerPixel;
-    const size_t bytes = stride * size_t(height);
-    if (bytes > available) return false;
-    std::free(transfer->data[0]);
-    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!pixels) {
-        transfer->data[0] = transfer->data[1] = transfer->data[2] = nullptr;
-        return false;
-    }
-    std::memcpy(pixels, pixelsIn, bytes);
-    transfer->format = bits == 16 ? 1 : 0;
-    transfer->width = width;
-    transfer->height = height;
-    transfer->bytesPerPixel = bytesPerPixel;
-    transfer->stride = int32_t(stride);
-    transfer->hasAlpha = false;
-    transfer->isBGR = false;
-    const int sample = bits == 16 ? 2 : 1;
-    transfer->data[0] = pixels;
-    transfer->data[1] = pixels + sample;
-    transfer->data[2] = pixels + 2 * sample;
+    if (!copyToTransfer(in, transfer)) return false;
     if (mode != 0) m_last = used;
     if (finalCorrection) finalCorrection(*transfer, params->params);
     return true;

@@ -82,6 +82,11 @@ private:
     bool rawDataHeld() const;
     void releaseImages();
     bool develop(const LMVRAWParams& used, bool half);
+    // Steps of develop.
+    bool unpackOnce();
+    float setOutputParameters(const LMVRAWParams& used, bool half, float factor, bool highlights);
+    void correctLens(const LMVRAWParams& used, uint16_t* linear, int width, int height);
+    const void* makeThumbnail(int size);
     static bool sameDevelopment(const LMVRAWParams& a, const LMVRAWParams& b);
 
     LMVRAWENGINE_TYPE m_type;

@@ -312,6 +312,21 @@ int read3dl(LutTable* table, FILE* file) {
                                   });
 }
 
+// The column of each of red, green and blue from the words after "values" (r g b by default).
+void readM3dColumns(const char* s, int column[3]) {
+    char words[3][8] = {{0}, {0}, {0}};
+    for (auto& word : words) {
+        s = skipSpace(s);
+        size_t len = 0;
+        while (s[len] && !av_isspace(static_cast<unsigned char>(s[len]))) ++len;
+        std::memcpy(word, s, std::min(len, sizeof word - 1));
+        s += len;
+    }
+    column[0] = !std::strcmp(words[0], "b") ? 2 : !std::strcmp(words[0], "g") ? 1 : 0;
+    column[1] = !std::strcmp(words[1], "r") ? 0 : !std::strcmp(words[1], "b") ? 2 : 1;
+    column[2] = !std::strcmp(words[2], "r") ? 0 : !std::strcmp(words[2], "g") ? 1 : 2;
+}
+
 int readM3d(LutTable* table, FILE* file) {
     LineReader in(file);
     int inSize = -1, outSize = -1;
@@ -323,18 +338,7 @@ int readM3d(LutTable* table, FILE* file) {
         } else if (startsWith(in.line, "out")) {
             if (!scanInt(in.line + 3, nullptr, &outSize)) outSize = -1;
         } else if (startsWith(in.line, "values")) {
-            char words[3][8] = {{0}, {0}, {0}};
-            const char* s = in.line + 6;
-            for (auto& word : words) {
-                s = skipSpace(s);
-                size_t len = 0;
-                while (s[len] && !av_isspace(static_cast<unsigned char>(s[len]))) ++len;
-                std::memcpy(word, s, std::min(len, sizeof word - 1));
-                s += len;
-            }
-            column[0] = !std::strcmp(words[0], "b") ? 2 : !std::strcmp(words[0], "g") ? 1 : 0;
-            column[1] = !std::strcmp(words[1], "r") ? 0 : !std::strcmp(words[1], "b") ? 2 : 1;
-            column[2] = !std::strcmp(words[2], "r") ? 0 : !std::strcmp(words[2], "g") ? 1 : 2;
+            readM3dColumns(in.line + 6, column);
             haveValues = true;
             break;
         }
