@@ -9,6 +9,8 @@
 #include <QThread>
 #include <functional>
 
+#include "../support/event_waits.h"
+
 namespace docs_test {
 
 // The program's application; one of its own when the program made none.
@@ -36,13 +38,8 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return true;
 }
 
-// Lets queued events run for a short while.
-inline void spin(int ms = 50) {
-    app();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using test_support::processQueued;
+using test_support::waitForPool;
 
 }  // namespace docs_test
 
