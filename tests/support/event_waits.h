@@ -108,13 +108,6 @@ inline bool waitForPool(QThreadPool* pool = QThreadPool::globalInstance(), int t
         timeoutMs);
 }
 
-// Lets queued events run for a short while.
-inline void spin(int ms = 50) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Occupies every thread of a pool until released.
 struct PoolLatch {
     explicit PoolLatch(QThreadPool* pool = QThreadPool::globalInstance()) {
