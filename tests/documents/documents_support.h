@@ -38,8 +38,17 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return true;
 }
 
-using test_support::processQueued;
-using test_support::waitForPool;
+// Delivers what is queued, as test_support::processQueued, in the program's application.
+inline void processQueued() {
+    app();
+    test_support::processQueued();
+}
+
+// Waits for an idle pool, as test_support::waitForPool, in the program's application.
+inline bool waitForPool() {
+    app();
+    return test_support::waitForPool();
+}
 
 }  // namespace docs_test
 
