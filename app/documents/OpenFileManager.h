@@ -68,6 +68,8 @@ public:
     SharedPreset defaultPreset() const { return m_defaultPreset; }
     QPair<int, int> filmstripRange() const { return {m_filmstripLeft, m_filmstripRight}; }
     bool backgroundApplied() const { return m_backgroundApplied; }
+    // Whether a repeated navigation command still counts from where the last switch started.
+    bool isNavigating() const { return m_navigating; }
     unsigned int backgroundColor() const { return m_backgroundColor; }
     QLMVParams* jobBGMaskParams() const { return m_jobBGMaskParams.get(); }
 

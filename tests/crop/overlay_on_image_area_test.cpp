@@ -24,7 +24,7 @@ TEST(CropOverlayOnImageArea, ThePhotographLiesWhereTheAreaFitsIt) {
         area.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
         area.setLmvImage(image);
-        view_test::spin();
+        view_test::processQueued();
         auto* overlay = new CropOverlay(area.viewport(), false);
         overlay->show();
         overlay->setMaxCropSize(QSizeF(480, 320));

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <functional>
 
+#include "../support/event_waits.h"
+
 namespace docs_test {
 
 // The program's application; one of its own when the program made none.
@@ -36,12 +38,16 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return true;
 }
 
-// Lets queued events run for a short while.
-inline void spin(int ms = 50) {
+// Delivers what is queued, as test_support::processQueued, in the program's application.
+inline void processQueued() {
     app();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    test_support::processQueued();
+}
+
+// Waits for an idle pool, as test_support::waitForPool, in the program's application.
+inline bool waitForPool() {
+    app();
+    return test_support::waitForPool();
 }
 
 }  // namespace docs_test

@@ -80,7 +80,7 @@ TEST(Futures, ContinuationOfADestroyedContextNeverRuns) {
         watch(handle.future(), &context, &out);
     }
     handle.finish();
-    docs_test::spin();
+    docs_test::processQueued();
     EXPECT_EQ(out.finished + out.cancelled, 0);
 }
 
@@ -98,7 +98,7 @@ TEST(Futures, AllSettledWaitsForEveryFutureAndCancelsWhenAnyWas) {
             second.cancel();
         else
             second.finish();
-        docs_test::spin();
+        docs_test::processQueued();
         EXPECT_EQ(out.finished + out.cancelled, 0) << "settled before the first future";
         first.finish();
         ASSERT_TRUE(waitUntil([&] { return out.finished + out.cancelled > 0; }));

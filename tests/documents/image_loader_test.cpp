@@ -37,7 +37,8 @@
 #include "SidecarManager.h"
 #include "documents_support.h"
 
-using docs_test::spin;
+using docs_test::processQueued;
+using docs_test::waitForPool;
 using docs_test::waitUntil;
 
 namespace {
@@ -132,7 +133,7 @@ protected:
     }
     void TearDown() override {
         QThreadPool::globalInstance()->waitForDone();
-        spin(20);
+        processQueued();
         QThreadPool::globalInstance()->setMaxThreadCount(savedThreads);
     }
 
@@ -267,7 +268,7 @@ TEST_F(Loader, TheFirstCorrectedPreviewIsTheSameWhateverRunsSideBySide) {
             << "the uncorrected preview comes first";
         loader.unloadForDisplay(image);
         QThreadPool::globalInstance()->waitForDone();
-        spin(20);
+        processQueued();
     }
     PrecalcParams::setStepsSideBySide(true);
     ASSERT_FALSE(corrected[0].isNull());
@@ -352,7 +353,7 @@ TEST_F(Loader, TheFirstStagesMadeWhileThePhotographLoadsGiveTheSameCorrectedPrev
                 << "the first preview correction took the stages made ahead";
             loader.unloadForDisplay(image);
             QThreadPool::globalInstance()->waitForDone();
-            spin(20);
+            processQueued();
         }
         PrecalcParams::setStepsSideBySide(true);
         ASSERT_FALSE(corrected[0].isNull());
@@ -401,13 +402,14 @@ TEST_F(Loader, TenEditsDuringOnePreviewCorrectionLeadToOneFollowUp) {
         image->setCorrectionParams(layer, "settings", PushMergeable);
         joined.push_back(loader.applyLowResCorrections(image));
     }
-    spin();
+    processQueued();
     for (const QFuture<void>& f : joined)
         EXPECT_TRUE(f.isFinished()) << "a request during a correction starts nothing";
     EXPECT_FALSE(first.isFinished());
     latch.release();
     ASSERT_TRUE(waitUntil([&] { return settled(first); }));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return counts.size() >= 2; }));
+    ASSERT_TRUE(waitForPool());
     EXPECT_EQ(counts.size(), 2) << "the running correction and exactly one follow-up";
     for (const QVariantList& c : counts) EXPECT_EQ(c.at(0).toInt(), 0);
 }
@@ -508,7 +510,7 @@ TEST_F(Loader, AFullResolutionCopyBeyondTheBudgetIsDeclinedWithAReason) {
     image->setShouldComputeFullRes(true);
     ASSERT_TRUE(waitUntil([&] { return declined.count() == 1; }));
     EXPECT_TRUE(declined.at(0).at(1).toString().contains(QStringLiteral("full.jpg")));
-    spin(100);
+    ASSERT_TRUE(waitForPool());
     EXPECT_FALSE(image->availableImages().testFlag(LmvImage::FullResOriginal));
     EXPECT_EQ(budget->reservedBy(image.data()), held);
 
@@ -541,7 +543,7 @@ TEST_F(Loader, ThumbnailsStaySquareWhilePreviewsFollowTheCrop) {
         CropSettings crop = image->cropSettings();
         crop.cropRect = c.crop;
         image->setCropSettings(crop, PushNew);
-        spin();
+        processQueued();
         thumbs.clear();
         ASSERT_TRUE(image->createAndCacheThumbnail());
         ASSERT_EQ(thumbs.size(), 1);
@@ -587,7 +589,7 @@ TEST_F(Loader, AnEditDuringTheUpgradeIsCorrectedOnTheNewPlatform) {
         layer.ASSOn = false;
         layer.strength = 200;
         image->setCorrectionParams(layer, "settings");
-        spin();  // the queued handler queues the preview correction on the old platform
+        processQueued();  // the queued handler queues the preview correction on the old platform
     }
     ASSERT_TRUE(waitUntil([&] {
         return image->availableImages().testFlag(LmvImage::FullResCorrected) &&
@@ -617,9 +619,9 @@ TEST_F(Loader, UnloadDuringACorrectionEndsUnloadedWithoutPlatform) {
         LMVParams layer = *image->preset()->params(0);
         layer.TCC += 4;
         image->setCorrectionParams(layer, "settings");
-        spin();  // the queued handler starts the preview correction
+        processQueued();  // the queued handler starts the preview correction
         gone = loader.unloadForDisplay(image);
-        spin();
+        processQueued();
         EXPECT_FALSE(gone.isFinished()) << "the unload waits for the correction";
     }
     ASSERT_TRUE(waitUntil([&] { return settled(gone); }));
@@ -684,7 +686,7 @@ TEST_F(Loader, AQueuedDecodeIsCancelledUnrun) {
     {
         GlobalPoolLatch latch;
         shown = loader.loadForDisplay(image);
-        spin();
+        processQueued();
         ASSERT_EQ(loader.numPendingLoads(), 1);
         gone = loader.unloadForDisplay(image);
         EXPECT_EQ(loader.numPendingLoads(), 0);
@@ -741,8 +743,7 @@ TEST_F(Loader, RawChangeDecodesAgainOnceAndReloadResetsTheCrop) {
         auto raw = QSharedPointer<LMVRAWParams>::create(*image->rawParams());
         raw->iContrast += 10;
         image->setCorrectionParamsRaw(raw);
-        spin();
-        ASSERT_TRUE(loader.hasDisplayReload(image));
+        ASSERT_TRUE(waitUntil([&] { return loader.hasDisplayReload(image); }));
         QFuture<void> reloaded = loader.displayReload(image);
         ASSERT_TRUE(waitUntil([&] { return settled(reloaded); }));
         EXPECT_EQ(image->loadStatus(), LmvImage::Synced);
@@ -791,7 +792,7 @@ TEST_F(Loader, AnUnloadAskedDuringAReloadEndsItWithoutLoadingAgain) {
 
     loader.reloadRaw(image);
     ASSERT_TRUE(waitUntil([&] { return settled(loader.displayReload(image)); }));
-    spin();
+    ASSERT_TRUE(waitForPool());
     EXPECT_EQ(image->loadStatus(), LmvImage::Unloaded);
     EXPECT_EQ(image->platform(), nullptr);
     EXPECT_EQ(log.count(QtDebugMsg, "load: reloaded.jpg"), 0) << "nothing is decoded again";
@@ -823,7 +824,7 @@ TEST_F(Loader, ASidecarIsReadOnLoadAndItsRequestsReload) {
     ASSERT_TRUE(loader.hasDisplayReload(image));
     QFuture<void> reloaded = loader.displayReload(image);
     ASSERT_TRUE(waitUntil([&] { return settled(reloaded); }));
-    spin();
+    ASSERT_TRUE(waitForPool());
     EXPECT_EQ(statuses, QList<int>({2, 3})) << "shown as loading for the time of the reload";
     EXPECT_EQ(image->cropSettings(), CropSettings()) << "no sidecar: the reload's full frame";
 

@@ -128,7 +128,7 @@ TEST_F(FilmStrip, ItemsFollowTheOpenFileListAndKeepTheCurrentOne) {
     EXPECT_EQ(list()->currentIndex().row(), 1);
     EXPECT_EQ(list()->currentIndex().data().toString(), key(paths[2]));
     strip->onFilmStripUpdated(stale);  // a late report about the replaced model is ignored
-    spin();
+    processQueued();
 }
 
 // Releases on the three buttons ask to save, close or reveal that image, anywhere else to make
@@ -305,11 +305,14 @@ TEST_F(FilmStrip, NextAndPreviousFileAreScrolledToTheMiddle) {
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }, 3000));
     files.selectNextFile();
     ASSERT_TRUE(waitUntil([&] { return files.currentFileIndex() == 21; }, 3000));
-    spin(150);  // past the 100 ms in which a command counts from where "next" started
+    // Past the time in which a command counts from where "next" started.
+    ASSERT_TRUE(waitUntil([&] { return !files.isNavigating(); }, 3000));
+    processQueued();
     EXPECT_EQ(bar->value(), 21 - bar->pageStep() / 2);
     files.selectPreviousFile();
     ASSERT_TRUE(waitUntil([&] { return files.currentFileIndex() == 20; }, 3000));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return !files.isNavigating(); }, 3000));
+    processQueued();
     EXPECT_EQ(bar->value(), 20 - bar->pageStep() / 2);
 }
 

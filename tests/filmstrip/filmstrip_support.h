@@ -23,7 +23,8 @@ namespace filmstrip_test {
 
 using test_support::holdsFor;
 using test_support::PoolLatch;
-using test_support::spin;
+using test_support::processQueued;
+using test_support::waitForPool;
 using test_support::waitForTimers;
 using test_support::waitUntil;
 
@@ -35,8 +36,7 @@ inline bool nearColour(QRgb a, QColor b, int tolerance = 40) {
 
 // Lets the pool finish its tasks, then delivers what they posted.
 inline void settle() {
-    QThreadPool::globalInstance()->waitForDone();
-    spin(30);
+    EXPECT_TRUE(waitForPool());
 }
 
 // A photograph of one colour, so that marks drawn on its thumbnail stand out.

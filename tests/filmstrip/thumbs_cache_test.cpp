@@ -287,7 +287,7 @@ TEST_F(ThumbsCache, TasksOfADestroyedCacheDoNothing) {
         PoolLatch latch;
         cache->cacheImageAsync(key(path), index);
         cache.reset();
-        spin();
+        processQueued();
     }
     settle();
     QPixmap none;

@@ -41,7 +41,7 @@ struct PlacedArea {
         area->show();
         if (!QTest::qWaitForWindowExposed(area.get())) return;
         area->setLmvImage(image);
-        view_test::spin(30);
+        view_test::processQueued();
         ok = true;
     }
     SingleImageArea* single() const { return qobject_cast<SingleImageArea*>(area->imageArea()); }

@@ -49,9 +49,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
     return test_support::waitUntil(condition, timeoutMs);
 }
 
-inline void spin(int ms = 50) {
-    test_support::spin(ms);
-}
+using test_support::processQueued;
 
 // A 3-D table of `size` points per side that maps every colour through `f` (0..1 per channel).
 inline QByteArray cube(int size, const std::function<void(double&, double&, double&)>& f) {

@@ -50,7 +50,7 @@ struct Fixture {
     ~Fixture() {
         delete model;
         QThreadPool::globalInstance()->waitForDone();
-        looks_test::spin(20);
+        looks_test::processQueued();
         delete a;
         delete b;
     }

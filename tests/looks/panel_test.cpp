@@ -168,11 +168,11 @@ TEST(LooksViewWidget, ValueControlsReportLaterAndTheResetRestoresTheDefaults) {
     emit panel.lookStrength->valueChanged(150, true);
     EXPECT_EQ(strength.count(), 1) << "the strength is relayed at once";
     EXPECT_EQ(changed.count(), 0) << "the change arrives from the event loop";
-    looks_test::spin(20);
+    looks_test::processQueued();
     ASSERT_EQ(changed.count(), 1);
     EXPECT_TRUE(changed[0][0].toBool());
     emit panel.outLUTSaturationSpinBox->valueChanged(30, false);
-    looks_test::spin(20);
+    looks_test::processQueued();
     EXPECT_EQ(panel.outLUTSaturationSlider->value(), 30);
 
     changed.clear();
@@ -235,7 +235,7 @@ TEST(LooksViewWidget, ThumbnailsWaitUntilTheViewShowsAndOnlyTheLatestRequestRuns
               QStringLiteral("/photos/third.jpg"));
     panel.model()->thumbnailProcessor()->stop(true);
     QThreadPool::globalInstance()->waitForDone();
-    looks_test::spin(20);
+    looks_test::processQueued();
 }
 
 TEST(LooksViewWidget, TheShowButtonAndTheLKeyOpenAndCloseThePanel) {

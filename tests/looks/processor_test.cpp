@@ -74,12 +74,12 @@ protected:
     }
     void TearDown() override {
         QThreadPool::globalInstance()->waitForDone();
-        looks_test::spin(20);
+        looks_test::processQueued();
     }
     // Lets the load task and its continuation finish.
     static void settle() {
         QThreadPool::globalInstance()->waitForDone();
-        looks_test::spin(50);
+        looks_test::processQueued();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QTemporaryDir dir;

@@ -128,7 +128,8 @@ TEST_F(OpenFileBar, ChoicesGoToTheListAndComeBackQuietly) {
     QTest::mouseClick(next(), Qt::LeftButton);
     EXPECT_TRUE(openfiles_test::waitUntil([&] { return m.currentFileIndex() == 2; }, 2000));
     EXPECT_EQ(combo()->currentIndex(), 2);
-    openfiles_test::spin(150);  // later than the 100 ms in which commands count from one index
+    // Once the time in which commands count from one index is over.
+    EXPECT_TRUE(openfiles_test::waitUntil([&] { return !m.isNavigating(); }));
     QTest::mouseClick(previous(), Qt::LeftButton);
     EXPECT_TRUE(openfiles_test::waitUntil([&] { return m.currentFileIndex() == 1; }, 2000));
     EXPECT_EQ(requests.size(), 3) << "each announced change echoes once and the list ignores it";

@@ -176,7 +176,7 @@ TEST_F(OpenFiles, QuickCommandsStartFromTheSameIndex) {
     m.selectPreviousFile();
     EXPECT_EQ(m.currentFileIndex(), 0) << "another quick command counts from the one shown";
     r.take();
-    openfiles_test::spin(250);
+    ASSERT_TRUE(openfiles_test::waitUntil([&] { return !m.isNavigating(); }));
     m.selectNextFile();
     EXPECT_EQ(m.currentFileIndex(), 1) << "later, from the current index again";
 
@@ -185,7 +185,8 @@ TEST_F(OpenFiles, QuickCommandsStartFromTheSameIndex) {
     Recorder s(single);
     single.selectNextFile();
     single.selectPreviousFile();
-    openfiles_test::spin(150);
+    EXPECT_TRUE(openfiles_test::holdsFor([&] { return s.lines.size() == 2; }, 150))
+        << "past the time in which commands count from one index, nothing switches later";
     EXPECT_EQ(s.take(), QStringList({"next(0)", "previous(0)"})) << "one image: no switch";
 }
 
@@ -194,7 +195,9 @@ TEST_F(OpenFiles, TheTimerDiesWithTheManager) {
     m->addImages(makeImages(3), true);
     m->selectLastFile();
     delete m;
-    openfiles_test::spin(200);  // a late switch would touch freed memory
+    // Past the time in which commands count from one index: a late switch of the deleted
+    // manager would touch freed memory.
+    EXPECT_TRUE(openfiles_test::holdsFor([] { return true; }, 200));
     SUCCEED();
 }
 

@@ -69,8 +69,9 @@ inline QList<SharedLmvImage> makeImages(int count, int first = 0) {
     return images;
 }
 
-using docs_test::spin;
+using docs_test::processQueued;
 using docs_test::waitUntil;
+using test_support::holdsFor;
 
 }  // namespace openfiles_test
 

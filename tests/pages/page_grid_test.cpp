@@ -348,7 +348,7 @@ protected:
         page.setCurrentImage(a);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        view_test::spin(50);
+        view_test::processQueued();
         active = page.pageItems().at(0)->singleArea();
         other = page.pageItems().at(1)->singleArea();
     }
@@ -377,7 +377,7 @@ TEST_F(ZoomLock, OffLeavesTheOtherCellsAlone) {
     const double divider = other->sliderPosition();
     page.pageItems().at(0)->imageArea()->setZoom(active->zoom() * 3);
     active->setSliderPosition(active->shownRegion().x() + active->shownRegion().width() * 0.8);
-    view_test::spin(20);
+    view_test::processQueued();
     EXPECT_EQ(other->shownRegion(), before);
     EXPECT_EQ(other->sliderPosition(), divider);
 }
@@ -385,10 +385,10 @@ TEST_F(ZoomLock, OffLeavesTheOtherCellsAlone) {
 TEST_F(ZoomLock, OnTheOtherCellsFollowRegionAndDivider) {
     page.toggleZoomLock(true);
     page.pageItems().at(0)->imageArea()->setZoom(active->zoom() * 3);
-    view_test::spin(20);
+    view_test::processQueued();
     EXPECT_TRUE(near(relative(other), relative(active)));
     active->setSliderPosition(active->shownRegion().x() + active->shownRegion().width() * 0.25);
-    view_test::spin(20);
+    view_test::processQueued();
     EXPECT_NEAR(relativeDivider(active), 0.25, 0.02);
     EXPECT_NEAR(relativeDivider(other), 0.25, 0.02);
 }
@@ -397,7 +397,7 @@ TEST_F(ZoomLock, WithoutTheSplitViewOnlyRegionsFollow) {
     page.toggleZoomLock(true);
     page.pageItems().at(0)->imageArea()->setDisplayMode(AbstractImageArea::SHOW_EDITED);
     page.pageItems().at(0)->imageArea()->setZoom(active->zoom() * 2);
-    view_test::spin(20);
+    view_test::processQueued();
     EXPECT_TRUE(near(relative(other), relative(active)));
     const double divider = other->sliderPosition();
     page.synchronizeSliderPosition(active->shownRegion().x());
@@ -419,6 +419,6 @@ TEST_F(ZoomLock, AViewModeChangeTurnsTheLockOffAndKeepsTheCellWired) {
     EXPECT_EQ(page.activeSingleArea(), cell->singleArea());
     page.toggleZoomLock(true);
     page.pageItems().at(0)->imageArea()->setZoom(cell->singleArea()->zoom() * 3);
-    view_test::spin(20);
+    view_test::processQueued();
     EXPECT_TRUE(near(relative(other), relative(cell->singleArea())));
 }

@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         delete editor.data();
         QThreadPool::globalInstance()->waitForDone();
-        test_support::spin(50);
+        test_support::processQueued();
         Environment::setRawLibHandle(nullptr);
     }
 
@@ -72,7 +72,7 @@ protected:
     // An edit in the panel, as the user makes it.
     void setExposure(double ev) {
         exposure()->setValue(ev);
-        test_support::spin(20);
+        test_support::processQueued();
     }
     QList<bool> syncControlsEnabled() const {
         return {child<QAction>("actionSync")->isEnabled(),
@@ -112,7 +112,7 @@ TEST_F(RawEditor, OpensAtItsSizeOrWithinASmallerScreen) {
     editor->setImages(sources, sources.at(0));
     editor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
-    test_support::spin(50);
+    test_support::processQueued();
     EXPECT_EQ(editor->size(), QSize(1027, 659).boundedTo(available));
     EXPECT_TRUE(QRect(QPoint(), available).contains(QRect(QPoint(), editor->size())));
 }
@@ -320,7 +320,7 @@ TEST_F(RawEditor, OnlyOpenReportsTheCopiesAndTheWindowGoesAfterItsReport) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(editor.isNull()) << way;
         QThreadPool::globalInstance()->waitForDone();
-        test_support::spin(20);
+        test_support::processQueued();
     }
 }
 

@@ -4,16 +4,26 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
+#include "../support/event_waits.h"
 #include "ExternalEditorWatcher.h"
 #include "save_fixtures.h"
 
 namespace {
+
+// Whether the watcher's quiet time after a change is running.
+bool waitsOutAChange(const ExternalEditorWatcher& watcher) {
+    for (const QTimer* timer : watcher.findChildren<QTimer*>())
+        if (timer->isActive()) return true;
+    return false;
+}
 
 bool saveByRename(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
@@ -60,12 +70,14 @@ TEST_F(ExternalEditor, EachSaveThereIsAnnouncedOnce) {
     for (int save = 1; save <= 2; ++save) {
         // A burst of writes within the quiet time counts as one save.
         ASSERT_TRUE(saveByRename(photo, "first part"));
-        save_test::spin(100);
+        ASSERT_TRUE(save_test::waitUntil([&] { return waitsOutAChange(watcher); }, 5000))
+            << "the first part is noticed";
         ASSERT_TRUE(saveByRename(photo, "whole"));
         ASSERT_TRUE(save_test::waitUntil([&] { return updated.count() == save; }, 5000))
             << "save " << save;
-        save_test::spin(ExternalEditorWatcher::kQuietMs + 200);
-        EXPECT_EQ(updated.count(), save);
+        // A later quiet time without writes announces nothing more.
+        EXPECT_TRUE(test_support::holdsFor([&] { return updated.count() == save; },
+                                           ExternalEditorWatcher::kQuietMs + 200));
     }
     EXPECT_EQ(updated.at(0).at(0).value<SharedLmvImage>(), images.first());
 }
@@ -75,11 +87,14 @@ TEST_F(ExternalEditor, AClosedImageIsNotAnnounced) {
     ExternalEditorWatcher watcher;
     QSignalSpy updated(&watcher, &ExternalEditorWatcher::imageUpdatedExternally);
     watcher.startEditing(images.first());
+    QPointer<LmvImage> document = images.first().data();
     images.clear();
-    save_test::spin(20);  // the document is freed
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(document.isNull()) << "the document is freed";
     ASSERT_TRUE(saveByRename(photo, "changed"));
-    save_test::spin(ExternalEditorWatcher::kQuietMs * 2 + 200);
-    EXPECT_EQ(updated.count(), 0);
+    // Through two quiet times after the write, nothing is announced for the freed document.
+    EXPECT_TRUE(test_support::holdsFor([&] { return updated.count() == 0; },
+                                       ExternalEditorWatcher::kQuietMs * 2 + 200));
 }
 
 TEST_F(ExternalEditor, AConfiguredEditorGetsThePathAsItsOneArgument) {

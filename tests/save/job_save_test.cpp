@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "../support/event_waits.h"
 #include "JobSaveFilesTask.h"
 #include "save_fixtures.h"
 
@@ -68,7 +69,7 @@ protected:
         save_test::record(task, &record);
         task->start();
         EXPECT_TRUE(save_test::waitUntil([&] { return record.finishedCount > 0; }));
-        save_test::spin(50);  // the removal handler runs queued behind each file
+        test_support::processQueued();  // the removal handler runs queued behind each file
         return record;
     }
     template <typename Task = FakeWriterJob>

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
+#include "../support/event_waits.h"
 #include "ImageLoader.h"
 #include "JobSaveFilesTask.h"
 #include "LmvSaveFilesTask.h"
@@ -54,7 +55,7 @@ SaveRecord runSave(SaveFilesTask* task) {
     save_test::record(task, &record);
     task->start();
     EXPECT_TRUE(save_test::waitUntil([&] { return record.finishedCount > 0; }, 240000));
-    save_test::spin(50);
+    test_support::processQueued();
     return record;
 }
 
@@ -131,13 +132,7 @@ QImage savedPicture(const SharedLmvImage& image) {
 class OpenedPhotos {
 public:
     OpenedPhotos() : m_loader(true) { m_loader.setPresetManager(&m_presets); }
-    ~OpenedPhotos() {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        do {
-            pool->waitForDone();
-            save_test::spin(20);
-        } while (pool->activeThreadCount() > 0);
-    }
+    ~OpenedPhotos() { EXPECT_TRUE(test_support::waitForPool()); }
     SharedLmvImage open(const QString& path) {
         SharedLmvImage image(new LmvImage(path), &QObject::deleteLater);
         image->setPresetManager(&m_presets);

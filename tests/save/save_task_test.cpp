@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "../support/event_waits.h"
 #include "../support/poll_until.h"
 #include "LmvSaveFilesTask.h"
 #include "LumoraPro.h"
@@ -94,7 +95,9 @@ protected:
     int askAboutCollision(QString&) const override {
         ++asked;
         mostOpen = std::max(mostOpen, ++open);
-        save_test::spin(150);
+        // The question stays open a while, as a user takes time to answer; no other question
+        // opens meanwhile (a second one raises `open` while this one waits).
+        test_support::holdsFor([this] { return open == 1; }, 150);
         --open;
         return 1;
     }
@@ -162,7 +165,7 @@ TEST(SaveTask, EmptyListEmitsNothing) {
     SaveRecord record;
     save_test::record(task.data(), &record);
     task->start();
-    save_test::spin(100);
+    test_support::processQueued();
     EXPECT_EQ(record.started, -1);
     EXPECT_EQ(record.finishedCount, 0);
 }
@@ -174,7 +177,7 @@ TEST(SaveTask, WritesCompleteFilesAndReportsEach) {
     auto task = QSharedPointer<LmvSaveFilesTask>::create(images, toFolder(out.path()), true);
     SaveRecord record;
     ASSERT_TRUE(run(task.data(), &record));
-    save_test::spin(100);
+    test_support::processQueued();
     EXPECT_EQ(record.started, 3);
     EXPECT_EQ(record.finishedCount, 1);
     EXPECT_EQ(record.failed, 0);
@@ -236,7 +239,7 @@ TEST(SaveTask, StopLeavesOnlyCompleteFiles) {
         task.data(), &SaveFilesTask::fileProcessed, task.data(), [&] { task->stop(); },
         Qt::BlockingQueuedConnection);
     ASSERT_TRUE(run(task.data(), &record));
-    save_test::spin(200);
+    test_support::processQueued();
     EXPECT_EQ(record.finishedCount, 1);
     EXPECT_LT(task->asked.load(), 40);  // images not yet started were not asked
     EXPECT_GE(record.savedPaths.size(), 1);

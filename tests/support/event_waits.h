@@ -87,11 +87,25 @@ inline bool waitForTimers(const QObject* object, int timeoutMs = 20000,
         timeoutMs);
 }
 
-// Lets queued events run for a short while.
-inline void spin(int ms = 50) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+// Delivers the events queued so far and those their handlers queue in turn, a few rounds deep,
+// without letting time pass: for what a call posts to itself (a queued connection, a zero timer).
+inline void processQueued(int rounds = 8) {
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Runs the event loop until the pool has no task running or queued and what its tasks posted has
+// been delivered (without starting new ones).
+inline bool waitForPool(QThreadPool* pool = QThreadPool::globalInstance(), int timeoutMs = 20000) {
+    return waitUntil(
+        [pool] {
+            if (pool->activeThreadCount() > 0) return false;
+            processQueued();
+            return pool->activeThreadCount() == 0;
+        },
+        timeoutMs);
 }
 
 // Occupies every thread of a pool until released.

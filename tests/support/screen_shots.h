@@ -15,13 +15,6 @@
 
 namespace test_support {
 
-// Runs the event loop for a while, so that widgets are laid out and drawn.
-inline void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Draws every shown window at once, after its pending layouts and updates, and lets the display
 // server take the pictures, so that a grab of the screen shows them as drawn; false if a shown
 // window never became exposed.
@@ -51,10 +44,9 @@ inline bool shootRect(const QRect& r, const QString& file) {
         .save(file);
 }
 
-// Saves the screen's picture of a window, frame included, after it settled.
+// Saves the screen's picture of a window, frame included, once the shown windows are drawn.
 inline bool shoot(QWidget* window, const QString& file) {
-    settle(300);
-    return shootRect(window->frameGeometry(), file);
+    return drawnOnScreen() && shootRect(window->frameGeometry(), file);
 }
 
 }  // namespace test_support

@@ -67,10 +67,7 @@ struct FacesOnThePhoto : testing::Test {
     void TearDown() override {
         area.reset();
         image.reset();
-        for (int i = 0; i < 3; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
-            view_test::spin(20);
-        }
+        EXPECT_TRUE(view_test::waitForPool());
     }
     FaceEngines engines;
     view_test::Photos photos;

@@ -16,7 +16,8 @@
 #include "view_support.h"
 
 using view_test::Photos;
-using view_test::spin;
+using view_test::processQueued;
+using view_test::waitUntil;
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST(ImageArea, AViewModeChangeKeepsZoomCentreAndLayers) {
     area->setViewMode(ImageArea::VIEW_DOUBLE);
     auto* twin = qobject_cast<DoubleImageArea*>(area->imageArea());
     ASSERT_NE(twin, nullptr);
-    spin(50);
+    processQueued();
     EXPECT_FLOAT_EQ(area->zoom(), 3.0f);
     EXPECT_NEAR(area->shownRegion().center().x(), before.center().x(), 1.0);
     EXPECT_NEAR(area->shownRegion().center().y(), before.center().y(), 1.0);
@@ -207,7 +208,7 @@ TEST(ImageArea, AViewModeChangeKeepsZoomCentreAndLayers) {
     area->setViewMode(ImageArea::VIEW_SINGLE);
     auto* single = qobject_cast<SingleImageArea*>(area->imageArea());
     ASSERT_NE(single, nullptr);
-    spin(50);
+    processQueued();
     EXPECT_FLOAT_EQ(single->zoom(), 3.0f);
     EXPECT_NEAR(single->shownRegion().center().x(), before.center().x(), 1.0);
     EXPECT_EQ(single->displayMode(), AbstractImageArea::SHOW_SPLIT);
@@ -215,7 +216,7 @@ TEST(ImageArea, AViewModeChangeKeepsZoomCentreAndLayers) {
 
     area->setZoomMode(AbstractImageArea::ZOOM_FIT);
     area->setViewMode(ImageArea::VIEW_DOUBLE);
-    spin(50);
+    processQueued();
     EXPECT_EQ(area->zoomMode(), AbstractImageArea::ZOOM_FIT);
     EXPECT_FLOAT_EQ(area->zoom(),
                     qobject_cast<DoubleImageArea*>(area->imageArea())->originalArea()->fitZoom());
@@ -279,10 +280,13 @@ TEST(DoubleImageArea, AFittedPairRefitsWhenTheAreaIsResized) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     area.setLmvImage(image);
     area.setZoomMode(AbstractImageArea::ZOOM_FIT);
-    spin(50);
+    processQueued();
     for (const QSize size : {QSize(500, 400), QSize(1400, 700), QSize(640, 300)}) {
         area.resize(size);
-        spin(50);
+        waitUntil([&] {
+            return area.originalArea()->zoom() == area.originalArea()->fitZoom() &&
+                   area.correctedArea()->zoom() == area.correctedArea()->fitZoom();
+        });
         for (SingleImageArea* half : {area.originalArea(), area.correctedArea()}) {
             EXPECT_EQ(half->zoomMode(), AbstractImageArea::ZOOM_FIT) << size.width();
             EXPECT_FLOAT_EQ(half->zoom(), half->fitZoom()) << size.width();
@@ -292,7 +296,7 @@ TEST(DoubleImageArea, AFittedPairRefitsWhenTheAreaIsResized) {
     // A zoom of the user's own is kept over a resize.
     area.setZoom(2);
     area.resize(900, 400);
-    spin(50);
+    processQueued();
     EXPECT_FLOAT_EQ(area.originalArea()->zoom(), 2.0f);
     EXPECT_FLOAT_EQ(area.correctedArea()->zoom(), 2.0f);
 }

@@ -80,7 +80,7 @@ protected:
 TEST_F(MaskPreview, TheFirstNoticeOnlyArmsAndTheSecondShowsTheMasksOnBothPictures) {
     EXPECT_EQ(area->maskRequest(), SingleImageArea::MaskRequest::Cancelled);
     emit image->showMask();
-    view_test::spin(50);
+    ASSERT_TRUE(view_test::waitForPool());
     EXPECT_EQ(fake.calls, 0);
     EXPECT_TRUE(area->editedItem()->mask().isEmpty());
     EXPECT_EQ(area->maskRequest(), SingleImageArea::MaskRequest::Finished);
@@ -107,7 +107,7 @@ TEST_F(MaskPreview, NoticesDuringAJobFoldIntoOneFollowUpWithTheNewParameters) {
     EXPECT_TRUE(area->maskRequestedAgain());
     fake.release();
     ASSERT_TRUE(waitUntil([&] { return shownOnBoth(QStringLiteral("2")); }));
-    view_test::spin(100);
+    ASSERT_TRUE(view_test::waitForPool());
     EXPECT_EQ(fake.calls, 2);
     EXPECT_EQ(fake.lastDelta, 42);
     // The job worked on a copy, not on the document's own stack.
@@ -130,11 +130,11 @@ TEST_F(MaskPreview, AHideDuringAJobClearsTheMasksAndDropsTheResult) {
     EXPECT_TRUE(area->originalItem()->mask().isEmpty());
     fake.release();
     QThreadPool::globalInstance()->waitForDone();
-    view_test::spin(50);
+    view_test::processQueued();
     EXPECT_TRUE(area->editedItem()->mask().isEmpty());
     // After a hide the next notice only arms again.
     emit image->showMask();
-    view_test::spin(50);
+    ASSERT_TRUE(view_test::waitForPool());
     EXPECT_EQ(fake.calls, 2);
     EXPECT_TRUE(area->editedItem()->mask().isEmpty());
 }
@@ -149,7 +149,7 @@ TEST_F(MaskPreview, AHideBetweenTwoNoticesCancelsTheRequestTheLaterOneMade) {
     EXPECT_EQ(area->maskRequest(), SingleImageArea::MaskRequest::Cancelled);
     fake.release();
     QThreadPool::globalInstance()->waitForDone();
-    view_test::spin(50);
+    view_test::processQueued();
     EXPECT_EQ(fake.calls, 1);
     EXPECT_TRUE(area->editedItem()->mask().isEmpty());
 }
@@ -162,7 +162,7 @@ TEST_F(MaskPreview, AnAreaDestroyedDuringAJobIgnoresItsResult) {
     area.reset();
     fake.release();
     QThreadPool::globalInstance()->waitForDone();
-    view_test::spin(50);
+    view_test::processQueued();
     EXPECT_EQ(fake.calls, 1);
 }
 

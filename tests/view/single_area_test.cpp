@@ -24,7 +24,7 @@
 
 using view_test::dpr;
 using view_test::Photos;
-using view_test::spin;
+using view_test::processQueued;
 using view_test::waitUntil;
 
 namespace {
@@ -325,11 +325,11 @@ TEST(SingleImageArea, ARegionLimitedAtTheFitZoomIsWholeAndShownAtTheLargestZoom)
     auto area = shownArea(1000, 800);
     const QSize frame = area->size() - area->viewport()->size();
     area->resize(QSize(int(1000 / dpr()), int(800 / dpr())) + frame);
-    spin();
+    waitUntil([&] { return area->viewport()->size() * dpr() == QSize(1000, 800); });
     ASSERT_EQ(area->viewport()->size() * dpr(), QSize(1000, 800));
     area->setLmvImage(image);
     area->setZoomMode(AbstractImageArea::ZOOM_FIT);
-    spin();
+    processQueued();
     // 1000 x 800 device pixels at 8 per pixel show 125 x 100 pixels.
     const std::pair<QRect, QSize> cases[] = {{QRect(500, 500, 10, 10), QSize(100, 100)},
                                              {QRect(1200, 300, 20, 16), QSize(125, 100)},
@@ -357,7 +357,12 @@ TEST(SingleImageArea, MagnifiedViewsAskForTheFullResolutionPicturesAndShowThem) 
         return image->availableImages().testFlag(LmvImage::FullResCorrected) &&
                image->availableImages().testFlag(LmvImage::FullResOriginal);
     }));
-    spin();
+    waitUntil([&] {
+        return area->originalItem()->getImage().cacheKey() ==
+                   image->image(LmvImage::FullResOriginal).cacheKey() &&
+               area->editedItem()->getImage().cacheKey() ==
+                   image->image(LmvImage::FullResCorrected).cacheKey();
+    });
     EXPECT_EQ(area->originalItem()->getImage().cacheKey(),
               image->image(LmvImage::FullResOriginal).cacheKey());
     EXPECT_EQ(area->editedItem()->getImage().cacheKey(),
@@ -498,7 +503,7 @@ TEST(SingleImageArea, TheEyedropperPicksOnceAndLaterPressesGoThrough) {
     auto area = shownArea(485, 325);  // zoom 1
     area->setDisplayMode(AbstractImageArea::SHOW_ORIGINAL);
     area->setLmvImage(image);
-    spin(50);
+    processQueued();
     QSignalSpy picked(area.get(), &SingleImageArea::colorSelected);
     QSignalSpy selected(area.get(), &SingleImageArea::imageAreaSelected);
     const QPoint centre(area->viewport()->width() / 2, area->viewport()->height() / 2);

@@ -28,9 +28,8 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return test_support::waitUntil(condition, timeoutMs);
 }
 
-inline void spin(int ms = 30) {
-    test_support::spin(ms);
-}
+using test_support::processQueued;
+using test_support::waitForPool;
 
 inline double dpr() {
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -59,13 +58,7 @@ public:
     Photos() : m_loader(true) { m_loader.setPresetManager(&m_presets); }
     // A settling load may start the next step (the full-resolution upgrade) from the event loop:
     // waits until the pool stays idle across a round of events.
-    ~Photos() {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        do {
-            pool->waitForDone();
-            spin(20);
-        } while (pool->activeThreadCount() > 0);
-    }
+    ~Photos() { waitForPool(); }
 
     // A loaded document (load status 2), or null when loading failed.
     SharedLmvImage load(const QImage& picture, const QString& name = QStringLiteral("p.png")) {

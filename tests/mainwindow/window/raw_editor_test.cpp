@@ -350,8 +350,8 @@ TEST_F(RawEditorFromWindow, AnEditorCancelledWhileItsCopyDevelopsLeavesNothingBe
         EXPECT_TRUE(waitFor([&] { return copy.isNull() && loader.isNull(); }))
             << "the editor's copy and loader are freed";
         EXPECT_FLOAT_EQ(image->rawParams()->fExposure, 0.f);
-        test_support::spin(200);
         const LmvImage::ThumbnailImages own = image->thumbnailRenderer()();
+        waitFor([&] { return difference(filmStripThumbnail(), own.thumbnail) < 1; });
         EXPECT_LT(difference(filmStripThumbnail(), own.thumbnail), 1)
             << "the film strip shows the document's own thumbnail";
     }

@@ -40,12 +40,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 void record(SaveFilesTask* task, SaveRecord* into) {
     QObject* context = QCoreApplication::instance();
     QObject::connect(task, &SaveFilesTask::saveStarted, context,

@@ -22,7 +22,6 @@ bool writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
-void spin(int ms = 50);
 
 // The signals of one save, collected on the GUI thread.
 struct SaveRecord {

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "../../support/screen_shots.h"
 #include "AicolorWidget.h"
 #include "Environment.h"
 #include "JobPostprocessingWidget.h"
@@ -28,23 +29,7 @@
 #include "ToolHeaderWidget.h"
 #include "ToolResources.h"
 
-namespace {
-
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool shoot(QWidget* window, const QString& file) {
-    settle(300);
-    const QRect r = window->frameGeometry();
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-        .save(file);
-}
-
-}  // namespace
+using test_support::shoot;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -26,7 +26,7 @@
 
 namespace {
 
-using test_support::settle;
+using test_support::drawnOnScreen;
 using test_support::shoot;
 
 QList<LookGroup*> looks(const QString& folder, const QString& prefix) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             auto* sky = panel->findChild<QComboBox*>(QStringLiteral("comboBoxSky"));
             sky->setCurrentIndex(0);
             sky->showPopup();
-            settle(300);
+            ok &= drawnOnScreen();
             const QRect r = column.frameGeometry().united(sky->view()->window()->frameGeometry());
             ok &= test_support::shootRect(r, out + QStringLiteral("/panel_color_sky_looks.png"));
             sky->hidePopup();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "../../support/event_waits.h"
 #include "../../support/screen_shots.h"
 #include "Environment.h"
 #include "FloatingWidget.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-using test_support::settle;
+using test_support::drawnOnScreen;
 using test_support::shoot;
 
 // A photograph with a soft gradient, a white band, a black band and a transparent hole.
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         area.setLmvImage(image);  // not loaded yet: the spinner runs
         ok &= shoot(&area, out + QStringLiteral("/image_area_spinner.png"));
         const QFuture<void> shown = loader.loadForDisplay(image);
-        while (!shown.isFinished()) settle(20);
+        ok &= test_support::waitUntil([&] { return shown.isFinished(); });
         area.setOverlayTarget(AbstractImageArea::OVERLAY_ORIGINAL);
         area.setWhitesBlacksClipping(true, true);
         area.centerPreviewSlider();
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         ok &= shoot(&column, out + QStringLiteral("/tool_headers.png"));
         auto* combo = column.findChild<VisualComboBox*>();
         combo->showPopup();
-        settle(200);
+        ok &= drawnOnScreen();
         const QRect r = column.frameGeometry().adjusted(0, 0, 0, 300);
         ok &= QGuiApplication::primaryScreen()
                   ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
