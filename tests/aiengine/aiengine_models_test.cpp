@@ -1150,13 +1150,15 @@ TEST_F(Engine, AIColourGainsUndoACast) {
 // curve that moves light tones less than a gain. A white whose blue clips under a blue light,
 // on a light grey: blue is read from red, and the delta written goes beyond the reading's own;
 // red, read from its white, goes beyond its own too, since red and blue read apart (a cooler
-// light). Readings of one sign (a greenish white, as a meadow's highlights read) keep their own.
+// light), unless the picture is faded. Readings of one sign (a greenish white, as a meadow's
+// highlights read) keep their own.
 TEST_F(Engine, AIColourFitsTheDeltaOfAReadGainToTheChannelCurve) {
     auto delta = [](int32_t v) {
         return static_cast<int>((std::pow(v * 1.53787e-5f, 0.45f) - 1) * 100);
     };
     cv::Mat white = flat(100, 100, cv::Scalar(190, 190, 190));
     white(cv::Rect(0, 0, 20, 15)).setTo(cv::Scalar(231, 249, 255));
+    white(cv::Rect(0, 90, 100, 10)).setTo(cv::Scalar(20, 20, 20));  // shadows: not a faded copy
     const LMVAIResult readings = run(fromText(colourReadings()).get(), white);
     const LMVAIResult written = run(shipped("aicolor.pnn").get(), white);
     ASSERT_TRUE(readings.valid && written.valid);
@@ -1165,6 +1167,13 @@ TEST_F(Engine, AIColourFitsTheDeltaOfAReadGainToTheChannelCurve) {
     EXPECT_GE(delta(written.value3), -25);  // the largest fitted delta
     EXPECT_GT(delta(written.value1), delta(readings.value1));
     EXPECT_LE(delta(written.value1), 25);
+    // The same picture faded (its shadows lifted to a mid grey) keeps red's own delta.
+    cv::Mat faded = white.clone();
+    faded(cv::Rect(0, 90, 100, 10)).setTo(cv::Scalar(120, 120, 120));
+    const LMVAIResult fadedReadings = run(fromText(colourReadings()).get(), faded);
+    const LMVAIResult fadedWritten = run(shipped("aicolor.pnn").get(), faded);
+    ASSERT_TRUE(fadedReadings.valid && fadedWritten.valid);
+    EXPECT_EQ(delta(fadedWritten.value1), delta(fadedReadings.value1));
     cv::Mat greenish = flat(100, 100, cv::Scalar(190, 190, 190));
     greenish(cv::Rect(0, 0, 20, 15)).setTo(cv::Scalar(236, 249, 236));
     const LMVAIResult own = run(fromText(colourReadings()).get(), greenish);
