@@ -219,7 +219,8 @@ private:
 // interior) keeps most of its colours. A channel clipped in more of the frame than green
 // (`clipratio` percent of green's share plus `clipmargin` in 100 000) is read from the others
 // (`clipreads`, below); a gain so read is written as the delta that the library's channel curve
-// needs to come closest to it (`matchedGain`). A strong cast that clips a channel may go past the
+// needs to come closest to it (`matchedGain`), and so is a channel's own reading where red and
+// blue read apart within the cap (`matchapart`). A strong cast that clips a channel may go past the
 // cap (`strongcap`), written the same way. Or, with
 // `whitepatch` 0, shades of grey (the Minkowski p-norm of each channel in linear light, `norm`; 16,
 // near the brightest pixels) and grey edge (the same norm of each channel's gradient), over the
@@ -250,6 +251,8 @@ public:
           m_locusLevel(d.intValue("locuslevel", 200)),
           m_matchFrom(d.intValue("matchfrom", 60) / 1000.0),
           m_matchRead(d.intValue("matchread", 1) != 0),
+          m_matchApart(d.intValue("matchapart", 1) != 0),
+          m_apartBlack(std::min(std::max(d.intValue("apartblack", 84), 0), 255)),
           m_largestDelta(std::min(std::max(d.intValue("largestdelta", 25), 1), 100)),
           m_roundDelta(d.intValue("rounddelta", 0) != 0),
           m_strongCap(std::min(std::max(d.intValue("strongcap", 400), 0), 1000) / 1000.0),
@@ -416,11 +419,22 @@ private:
         }
         double gains[2] = {1, 1};
         const double cap = strong ? m_strongCap : m_cap;
+        // Red and blue read apart, both within the usual cap, in a picture whose blacks are not
+        // lifted by a third of the range: a warmer or a cooler light, whose own readings are
+        // fitted too (a reading beyond the cap is more often a coloured highlight's, the
+        // photographs' own readings of one sign move them if fitted, and a faded copy of a
+        // sunset reads its warmth within the cap).
+        int black = 0;
+        for (double n = histogram[1][0]; black < 255 && n < 0.01 * total;)
+            n += histogram[1][++black];
+        const bool apart = gain[0] * gain[1] < 0 && std::fabs(gain[0]) >= m_deadband &&
+                           std::fabs(gain[1]) >= m_deadband && std::fabs(gain[0]) <= m_cap &&
+                           std::fabs(gain[1]) <= m_cap && black <= m_apartBlack;
         for (int i = 0; i < 2; ++i) {
             if (std::fabs(gain[i]) < m_deadband) continue;
             gains[i] = std::exp(m_strength * std::min(std::max(gain[i], -cap), cap));
             if (std::fabs(gain[i]) >= m_matchFrom &&
-                (strong || !m_matchRead || gain[i] != patch[i]))
+                (strong || !m_matchRead || gain[i] != patch[i] || (m_matchApart && apart)))
                 gains[i] = matchedGain(histogram[2 * i], total, gains[i],
                                        strong ? m_strongDelta : m_largestDelta);
             else if (m_roundDelta)
@@ -599,6 +613,8 @@ private:
     int m_locusLevel;      // the lowest green white level at which blue follows red's reading
     double m_matchFrom;    // from this log gain on the delta is fitted to the gain's curve
     bool m_matchRead;      // ... only on a channel read from the others; 0: on every channel
+    bool m_matchApart;     // ... and on own readings where red and blue read apart within the cap
+    int m_apartBlack;      // ... in a picture whose darkest 1 % of green lies at most this high
     int m_largestDelta;    // ... up to this delta
     bool m_roundDelta;     // any other gain is written as its nearest delta (else truncated)
     double m_strongCap;    // the largest log gain where a clipped channel confirms the cast

@@ -1144,20 +1144,40 @@ TEST_F(Engine, AIColourGainsUndoACast) {
 
 // The library reads a gain g as the delta (g - 1) x 100 truncated and applies it as a channel
 // curve that moves light tones less than a gain. A white whose blue clips under a blue light,
-// on a light grey: blue is read from red, and the delta written goes beyond the reading's own.
+// on a light grey: blue is read from red, and the delta written goes beyond the reading's own;
+// red, read from its white, goes beyond its own too, since red and blue read apart (a cooler
+// light), unless the picture is faded. Readings of one sign (a greenish white, as a meadow's
+// highlights read) keep their own.
 TEST_F(Engine, AIColourFitsTheDeltaOfAReadGainToTheChannelCurve) {
     auto delta = [](int32_t v) {
         return static_cast<int>((std::pow(v * 1.53787e-5f, 0.45f) - 1) * 100);
     };
     cv::Mat white = flat(100, 100, cv::Scalar(190, 190, 190));
     white(cv::Rect(0, 0, 20, 15)).setTo(cv::Scalar(231, 249, 255));
+    white(cv::Rect(0, 90, 100, 10)).setTo(cv::Scalar(20, 20, 20));  // shadows: not a faded copy
     const LMVAIResult readings = run(fromText(colourReadings()).get(), white);
     const LMVAIResult written = run(shipped("aicolor.pnn").get(), white);
     ASSERT_TRUE(readings.valid && written.valid);
     EXPECT_EQ(delta(readings.value3), -12);  // blue's log gain -1.8 x log(249.5 / 231.5)
     EXPECT_LT(delta(written.value3), -15);
-    EXPECT_GE(delta(written.value3), -25);                     // the largest fitted delta
-    EXPECT_EQ(delta(written.value1), delta(readings.value1));  // red is read from its white
+    EXPECT_GE(delta(written.value3), -25);  // the largest fitted delta
+    EXPECT_GT(delta(written.value1), delta(readings.value1));
+    EXPECT_LE(delta(written.value1), 25);
+    // The same picture faded (its shadows lifted to a mid grey) keeps red's own delta.
+    cv::Mat faded = white.clone();
+    faded(cv::Rect(0, 90, 100, 10)).setTo(cv::Scalar(120, 120, 120));
+    const LMVAIResult fadedReadings = run(fromText(colourReadings()).get(), faded);
+    const LMVAIResult fadedWritten = run(shipped("aicolor.pnn").get(), faded);
+    ASSERT_TRUE(fadedReadings.valid && fadedWritten.valid);
+    EXPECT_EQ(delta(fadedWritten.value1), delta(fadedReadings.value1));
+    cv::Mat greenish = flat(100, 100, cv::Scalar(190, 190, 190));
+    greenish(cv::Rect(0, 0, 20, 15)).setTo(cv::Scalar(236, 249, 236));
+    const LMVAIResult own = run(fromText(colourReadings()).get(), greenish);
+    const LMVAIResult kept = run(shipped("aicolor.pnn").get(), greenish);
+    ASSERT_TRUE(own.valid && kept.valid);
+    EXPECT_EQ(delta(own.value1), 5);  // log(249.5 / 236.5)
+    EXPECT_EQ(delta(kept.value1), delta(own.value1));
+    EXPECT_EQ(delta(kept.value3), delta(own.value3));
 }
 
 TEST_F(Engine, AIColourReadsAClippedChannelFromTheOthers) {

@@ -250,6 +250,7 @@ TEST_F(DefaultPreset, TakesStrongCastsOffBothAxesOfRealPhotographs) {
         const char* name;
         float gains[3];
         std::string photo;
+        bool linear = false;  // gains in linear light, as a white-balance error makes them
     } cases[] = {
         {"warm", {1.25f, 1.0f, 0.8f}, opencv + "messi5.jpg"},
         {"warm", {1.25f, 1.0f, 0.8f}, opencv + "home.jpg"},
@@ -257,6 +258,12 @@ TEST_F(DefaultPreset, TakesStrongCastsOffBothAxesOfRealPhotographs) {
         {"blue", {0.85f, 1.0f, 1.3f}, opencv + "squirrel_cls.jpg"},
         {"green", {0.9f, 1.25f, 0.9f}, mate + "LadyBird.jpg"},
         {"green", {0.9f, 1.25f, 0.9f}, opencv + "home.jpg"},
+        // A cooler light: red's own reading is small, and its delta as written moved red by
+        // about half of it.
+        {"cool light", {0.8f, 0.95f, 1.25f}, opencv + "aero1.jpg", true},
+        {"cool light", {0.8f, 0.95f, 1.25f}, opencv + "butterfly.jpg", true},
+        {"cool light", {0.8f, 0.95f, 1.25f}, opencv + "squirrel_cls.jpg", true},
+        {"cool light", {0.8f, 0.95f, 1.25f}, mate + "TwoWings.jpg", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " cast on " + c.photo);
@@ -265,7 +272,8 @@ TEST_F(DefaultPreset, TakesStrongCastsOffBothAxesOfRealPhotographs) {
             ADD_FAILURE() << "no photograph (mate-backgrounds, opencv-doc: tools/setup.sh)";
             continue;
         }
-        Rgb s = multiplied(original, c.gains);
+        Rgb s = c.linear ? cast(original, c.gains[0], c.gains[1], c.gains[2])
+                         : multiplied(original, c.gains);
         double cast[2];
         for (int axis = 0; axis < 2; ++axis)
             cast[axis] = channelRatio(s, 2 * axis) - channelRatio(original, 2 * axis);
@@ -275,6 +283,45 @@ TEST_F(DefaultPreset, TakesStrongCastsOffBothAxesOfRealPhotographs) {
             EXPECT_LT(std::fabs(left), std::fabs(cast[axis]) / 3)
                 << (axis == 0 ? "red" : "blue") << " against green: cast " << cast[axis]
                 << ", left " << left;
+        }
+    }
+}
+
+// Undamaged photographs whose brightest pixels are a coloured surface (yellow flowers, a
+// yellow-green meadow, a blue sky over yellow objects) or whose light is plainly cool or warm (a
+// storm sky, a sunset): the balance alone moves neither axis further than the capped reading of
+// their white patch does. Fitting every reading's delta to its gain moved the storm, the wood
+// and the night sky by 0.05 to 0.06 more.
+TEST_F(DefaultPreset, LeavesUndamagedPhotographsWithColouredHighlightsNearlyAsTheyAre) {
+    const std::string mate = "/usr/share/backgrounds/mate/nature/";
+    const std::string plasma = "/usr/share/wallpapers/";
+    const struct {
+        std::string photo;
+        double most;  // the largest change of either log ratio to green
+    } cases[] = {
+        {mate + "YellowFlower.jpg", 0.17},
+        {mate + "Garden.jpg", 0.19},
+        {mate + "FreshFlower.jpg", 0.135},
+        {mate + "GreenMeadow.jpg", 0.195},
+        {mate + "Storm.jpg", 0.115},
+        {mate + "Wood.jpg", 0.065},
+        {plasma + "OneStandsOut/contents/images/1280x800.jpg", 0.185},
+        {plasma + "BytheWater/contents/images/1280x800.jpg", 0.135},
+        {plasma + "DarkestHour/contents/images/1280x800.jpg", 0.195},
+        {plasma + "summer_1am/contents/images/1280x800.jpg", 0.095},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.photo);
+        Rgb original;
+        if (!photograph(c.photo, original)) {
+            ADD_FAILURE() << "no photograph (mate-backgrounds, plasma-workspace-wallpapers)";
+            continue;
+        }
+        Rgb s = original;
+        correct(s, true);
+        for (int axis = 0; axis < 2; ++axis) {
+            const double moved = channelRatio(s, 2 * axis) - channelRatio(original, 2 * axis);
+            EXPECT_LE(std::fabs(moved), c.most) << (axis == 0 ? "red" : "blue") << " against green";
         }
     }
 }
