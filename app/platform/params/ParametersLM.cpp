@@ -29,7 +29,7 @@ void ParametersLM::SetToDefault() {
 #define PLM_DEFAULT_F PLM_DEFAULT_B
 #define PLM_DEFAULT_U PLM_DEFAULT_B
 #define PLM_DEFAULT_G PLM_DEFAULT_B
-#define PLM_DEFAULT(type, name, run, xml, row, dflt, max, scale, group, compare, runDefault) \
+#define PLM_DEFAULT(type, name, run, xml, row, dflt, max, scale, group, compare, runDefault, ...) \
     PLM_IN_RUN_##run(PLM_DEFAULT_##type(name, runDefault))
     LMV_PARAM_FIELDS(PLM_DEFAULT)
 #undef PLM_DEFAULT
