@@ -87,10 +87,11 @@ T fieldAt(const char* at) {
     return value;
 }
 
-#define V2_ELEMENT_(name, row, form, gate, element)                                    \
-    Version2Element{row, Version2Form::form,                                           \
-                    [](const LMVParams& p) -> bool { return LMV_GROUP_ON_##gate(p); }, \
-                    offsetof(LMVParams, name), element ? element : #name},
+#define V2_ELEMENT_(name, row, form, gate, element)                                         \
+    Version2Element{                                                                        \
+        row, Version2Form::form,                                                            \
+        []([[maybe_unused]] const LMVParams& p) -> bool { return LMV_GROUP_ON_##gate(p); }, \
+        offsetof(LMVParams, name), element ? element : #name},
 #define V2_ELEMENT(name, ...) V2_ELEMENT_(name, __VA_ARGS__)
 #define V2_V2(row, form, gate) row, form, gate, nullptr
 #define V2_V2N(row, form, gate, element) row, form, gate, element
