@@ -1,5 +1,8 @@
 #include "PresetAnalytics.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "LMVParamTable.h"
 #include "ParamFunctions.h"
 #include "QLMVParams.h"
@@ -23,6 +26,60 @@ private:
     std::string m_text;
 };
 
+// The items of the event text that come from a field, by the event column of the field list.
+struct FieldItem {
+    int place;
+    void (*write)(EventText&, const LMVParams&);
+};
+
+#define EV_WRITE_NONE(name, ...) nullptr
+#define EV_WRITE_EB(name, sw, gate)                                        \
+    [](EventText& t, const LMVParams& p) {                                 \
+        t.bucket(p.sw, p.name, LMV_GROUP_ON_##gate(p), LMVParamMax::name); \
+    }
+#define EV_WRITE_EN(name, ...) [](EventText& t, const LMVParams& p) { t.integer(p.name); }
+#define EV_WRITE_EN1(name, sw) \
+    [](EventText& t, const LMVParams& p) { t.integer(p.sw ? int64_t(p.name) + 1 : 0); }
+#define EV_WRITE_EG(name, sw, gate) \
+    [](EventText& t, const LMVParams& p) { t.guid(p.name, p.sw&& LMV_GROUP_ON_##gate(p)); }
+#define EV_ITEM_(name, form, place, ...) FieldItem{place, EV_WRITE_##form(name, __VA_ARGS__)},
+#define EV_ITEM(name, ...) EV_ITEM_(name, __VA_ARGS__)
+#define EV__ NONE, -1, 0
+#define EV_EB(place, sw, gate) EB, place, sw, gate
+#define EV_EN(place) EN, place, 0
+#define EV_EN1(place, sw) EN1, place, sw
+#define EV_EG(place, sw, gate) EG, place, sw, gate
+#define EV_OF(type, name, run, xml, row, dflt, max, scale, group, compare, runDefault, v2, event) \
+    EV_ITEM(name, EV_##event)
+
+// The field items by place; the places between them hold the items written by hand.
+const std::vector<FieldItem>& fieldItems() {
+    static const std::vector<FieldItem> byPlace = [] {
+        std::vector<FieldItem> all = {LMV_PARAM_FIELDS(EV_OF)};
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [](const FieldItem& item) { return item.place < 0; }),
+                  all.end());
+        std::sort(all.begin(), all.end(),
+                  [](const FieldItem& a, const FieldItem& b) { return a.place < b.place; });
+        return all;
+    }();
+    return byPlace;
+}
+
+#undef EV_OF
+#undef EV_EG
+#undef EV_EN1
+#undef EV_EN
+#undef EV_EB
+#undef EV__
+#undef EV_ITEM
+#undef EV_ITEM_
+#undef EV_WRITE_EG
+#undef EV_WRITE_EN1
+#undef EV_WRITE_EN
+#undef EV_WRITE_EB
+#undef EV_WRITE_NONE
+
 }  // namespace
 
 std::string getEventStringForParams(const SharedPreset& preset, bool flag) {
@@ -30,61 +87,39 @@ std::string getEventStringForParams(const SharedPreset& preset, bool flag) {
     const QLMVParams* stack = preset->paramsStack();
     const LMVParams& p = stack->params[0];
     EventText t;
-    t.item("file");
-    t.integer(preset->group.isNull() ? 0 : preset->uid != 0 ? preset->uid : 1);
-    t.bucket(p.exposureOn, p.strength, p.bGroupTone, LMVParamMax::strength);
-    t.bucket(p.TCCOn, p.TCC, p.bGroupColor, LMVParamMax::TCC);
-    t.bucket(p.tintOn, p.tintScale, p.bGroupColor, LMVParamMax::tintScale);
-    // The layer carries no noise-sensitivity index, so the item always reads as none.
-    t.item("off");
-    t.bucket(p.skinToneCorrectionOn, p.skinToneScale, p.bGroupSkin, LMVParamMax::skinToneScale);
-    t.bucket(p.fbSmoothOn, p.fbSmooth, p.bGroupSkin, LMVParamMax::fbSmooth);
-    t.bucket(p.fbBlemishOn, p.fbBlemish, p.bGroupSkin, LMVParamMax::fbBlemish);
-    t.bucket(p.fbFaceSlimOn, p.fbFaceSlim, p.bGroupFace, LMVParamMax::fbFaceSlim);
-    t.bucket(p.fbTeethOn, p.fbTeeth, p.bGroupFace, LMVParamMax::fbTeeth);
-    t.bucket(p.fbEyeEnhanceOn, p.fbEyeEnhance, p.bGroupEyes, LMVParamMax::fbEyeEnhance);
-    t.bucket(p.fbEyeCirclesOn, p.fbEyeCircles, p.bGroupEyes, LMVParamMax::fbEyeCircles);
-    t.item(p.redeye > 0 && p.bGroupEyes ? "100" : "off");
-    t.bucket(p.contrastOn, p.contrast, p.bGroupTone, LMVParamMax::contrast);
-    t.integer(p.contrastMode);
-    t.bucket(p.skinDepthOn, p.skinDepth, p.bGroupTone, LMVParamMax::skinDepth);
-    t.integer(p.skinDepthBias);
-    t.bucket(p.DCFOn, p.iFidelity, p.bGroupColor, LMVParamMax::iFidelity);
-    t.integer(p.DCFOn ? int64_t(p.DCF) + 1 : 0);
-    t.bucket(p.fbDeflashOn, p.fbDeflash, p.bGroupSkin, LMVParamMax::fbDeflash);
-    t.bucket(p.lightDiffusionOn, p.iLightDiffusion, p.bGroupTone, LMVParamMax::iLightDiffusion);
-    t.bucket(p.fbEyeEnlargeOn, p.fbEyeEnlarge, p.bGroupEyes, LMVParamMax::fbEyeEnlarge);
-    t.bucket(p.fbCatchlightOn, p.fbCatchlight, p.bGroupEyes, LMVParamMax::fbCatchlight);
-    t.integer(p.fbCatchlightMode);
-    t.integer(p.iDynamicRangeMode);
-    t.bucket(p.sharpenOn, p.shrp_scal_1, p.bGroupDetails, LMVParamMax::shrp_scal_1);
-    t.bucket(p.fbLipSharpOn, p.fbLipSharp, p.bGroupFace, LMVParamMax::fbLipSharp);
-    t.bucket(p.fbSkinToningOn, p.fbSkinToning, p.bGroupMakeup, LMVParamMax::fbSkinToning);
-    t.integer(p.fbSkinToningMode);
-    t.integer(p.fbSkinToningType);
-    t.bucket(p.fbBlushOn, p.fbBlush, p.bGroupMakeup, LMVParamMax::fbBlush);
-    t.bucket(p.bBuiltinOutLutVibrancy, p.iBuiltinOutLutVibrancy, p.bGroupColor,
-             LMVParamMax::iBuiltinOutLutVibrancy);
-    t.bucket(p.bBuiltinInLutSky, p.iBuiltinInLutSky, p.bGroupColor, LMVParamMax::iBuiltinInLutSky);
-    t.guid(p.guidBuiltinInlutSky, p.bBuiltinInLutSky && p.bGroupColor);
-    t.bucket(p.bBuiltinInLutFoliage, p.iBuiltinInLutFoliageGreen, p.bGroupColor,
-             LMVParamMax::iBuiltinInLutFoliageGreen);
-    t.bucket(p.bBuiltinInLutFoliage, p.iBuiltinInLutFoliageBrown, p.bGroupColor,
-             LMVParamMax::iBuiltinInLutFoliageBrown);
-    t.guid(p.guidBuiltinInlutFoliageGreen, p.bBuiltinInLutFoliage && p.bGroupColor);
-    t.guid(p.guidBuiltinInlutFoliageBrown, p.bBuiltinInLutFoliage && p.bGroupColor);
-    t.bucket(p.boutLUT, p.iOutLUTstrength, p.bGroupLooks, LMVParamMax::iOutLUTstrength);
-    t.guid(p.outLUT, p.boutLUT && p.bGroupLooks);
-    t.bucket(p.binLUT, p.iInLUTstrength, p.bGroupPreprocess, LMVParamMax::iInLUTstrength);
-    t.guid(p.inLUT, p.binLUT && p.bGroupPreprocess);
-    t.bucket(p.bPreprocessEV, p.iPreprocessEV, p.bGroupPreprocess, LMVParamMax::iPreprocessEV);
-    t.bucket(p.bNeutralDensity, p.iNeutralDensity, p.bGroupPreprocess,
-             LMVParamMax::iNeutralDensity);
-    t.onOff(flag);
-    t.onOff(stack->finishingToolsEnabled());
-    t.onOff(stack->gradFiltersEnabled());
-    t.bucket(p.bHighlightPreservation, p.iHighlightPreservation, p.bGroupTone,
-             LMVParamMax::iHighlightPreservation);
-    t.bucket(p.bLocalContrast, p.iLocalContrast, p.bGroupTone, LMVParamMax::iLocalContrast);
+    // The items that no field gives, at their places.
+    const auto byHand = [&](int place) {
+        switch (place) {
+            case 0:
+                t.item("file");
+                break;
+            case 1:
+                t.integer(preset->group.isNull() ? 0 : preset->uid != 0 ? preset->uid : 1);
+                break;
+            case 5:
+                // The layer carries no noise-sensitivity index, so the item always reads as none.
+                t.item("off");
+                break;
+            case 13:
+                t.item(p.redeye > 0 && p.bGroupEyes ? "100" : "off");
+                break;
+            case 45:
+                t.onOff(flag);
+                break;
+            case 46:
+                t.onOff(stack->finishingToolsEnabled());
+                break;
+            case 47:
+                t.onOff(stack->gradFiltersEnabled());
+                break;
+        }
+    };
+    int place = 0;
+    for (const FieldItem& item : fieldItems()) {
+        for (; place < item.place; ++place) byHand(place);
+        item.write(t, p);
+        ++place;
+    }
+    for (; place <= 47; ++place) byHand(place);
     return t.text();
 }

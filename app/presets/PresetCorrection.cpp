@@ -2,6 +2,7 @@
 // form of format versions 3 to 6 and of version 2.
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Environment.h"
@@ -67,6 +68,56 @@ void computeGroupSwitches(LMVParams& p) {
     p.bGroupQuickCorrect = groupIsOn("QuickCorrect", &p);
     p.bGroupSkintone = groupIsOn("Skintone", &p);
 }
+
+// The correction block of format version 2, by the version-2 column of the field list.
+enum class Version2Form { Bool, Int, Pct, Pct1, Dec, Per100, Idx1 };
+
+struct Version2Element {
+    int row;  // -1: not in the block
+    Version2Form form;
+    bool (*gate)(const LMVParams&);
+    size_t offset;
+    const char* element;
+};
+
+template <class T>
+T fieldAt(const char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+#define V2_ELEMENT_(name, row, form, gate, element)                                         \
+    Version2Element{                                                                        \
+        row, Version2Form::form,                                                            \
+        []([[maybe_unused]] const LMVParams& p) -> bool { return LMV_GROUP_ON_##gate(p); }, \
+        offsetof(LMVParams, name), element ? element : #name},
+#define V2_ELEMENT(name, ...) V2_ELEMENT_(name, __VA_ARGS__)
+#define V2_V2(row, form, gate) row, form, gate, nullptr
+#define V2_V2N(row, form, gate, element) row, form, gate, element
+#define V2__ -1, Int, None, nullptr
+#define V2_OF(type, name, run, xml, row, dflt, max, scale, group, compare, runDefault, v2, ...) \
+    V2_ELEMENT(name, V2_##v2)
+
+const std::vector<Version2Element>& version2Elements() {
+    static const std::vector<Version2Element> inOrder = [] {
+        std::vector<Version2Element> all = {LMV_PARAM_FIELDS(V2_OF)};
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [](const Version2Element& e) { return e.row < 0; }),
+                  all.end());
+        std::sort(all.begin(), all.end(),
+                  [](const Version2Element& a, const Version2Element& b) { return a.row < b.row; });
+        return all;
+    }();
+    return inOrder;
+}
+
+#undef V2_OF
+#undef V2__
+#undef V2_V2N
+#undef V2_V2
+#undef V2_ELEMENT
+#undef V2_ELEMENT_
 
 }  // namespace
 
@@ -136,72 +187,34 @@ void Preset::readCorrection(QXmlStreamReader& reader) {
 }
 
 void Preset::writeCorrectionVersion2(QXmlStreamWriter& writer) const {
-    using presetxml::writeBool;
-    using presetxml::writeDecimal;
-    using presetxml::writeIndexFrom1;
-    using presetxml::writeInt;
-    using presetxml::writePercent;
     const LMVParams& p = paramsStack()->params[0];
     writer.writeStartElement(QStringLiteral("correction"));
-    writeBool(writer, "tintOn", p.tintOn && p.bGroupColor);
-    writePercent(writer, "tintScale", std::min(p.tintScale, 1.0f));
-    writeBool(writer, "TCCOn", p.TCCOn && p.bGroupColor);
-    writeInt(writer, "TCC", p.TCC);
-    writeBool(writer, "exposureOn", p.exposureOn && p.bGroupTone);
-    writeBool(writer, "ASSOn", p.ASSOn);
-    writeInt(writer, "aggressive", p.aggressive);
-    writeInt(writer, "governor", p.governor);
-    writeBool(writer, "contrastOn", p.contrastOn && p.bGroupTone);
-    writeInt(writer, "strength", p.strength);
-    writePercent(writer, "contrast", p.contrast);
-    writeBool(writer, "sharpenOn", p.sharpenOn && p.bGroupDetails);
-    writeDecimal(writer, "shrp_scal_1", p.shrp_scal_1);
-    writeBool(writer, "skinToneCorrectionOn", p.skinToneCorrectionOn && p.bGroupSkin);
-    writeDecimal(writer, "skinToneScale", p.skinToneScale);
-    writeBool(writer, "DCFOn", p.DCFOn && p.bGroupColor);
-    writeInt(writer, "DCF", p.DCF);
-    writeDecimal(writer, "DCFLevel", static_cast<float>(p.iFidelity) / 100.0f);
-    writeBool(writer, "noiseRemovalOn", p.noiseRemovalOn && p.bGroupDetails);
-    writeInt(writer, "presetNumber", p.presetNumber);
-    writeInt(writer, "noiseStrength", p.noiseStrength);
-    writeInt(writer, "noiseDetail", p.noiseDetail);
-    writeInt(writer, "tintMethod", p.tintMethod);
-    writeInt(writer, "contrastMode", p.contrastMode);
-    writeBool(writer, "skinDepthOn", p.skinDepthOn && p.bGroupTone);
-    writeInt(writer, "skinDepth", p.skinDepth);
-    writeInt(writer, "skinDepthBias", p.skinDepthBias);
-    writeBool(writer, "fbSmoothOn", p.fbSmoothOn && p.bGroupSkin);
-    writeInt(writer, "fbSmooth", p.fbSmooth);
-    writeIndexFrom1(writer, "fbSmoothMode", p.fbSmoothMode);
-    writeBool(writer, "fbEyeEnlargeOn", p.fbEyeEnlargeOn && p.bGroupEyes);
-    writeInt(writer, "fbEyeEnlarge", p.fbEyeEnlarge);
-    writeBool(writer, "fbEyeEnhanceOn", p.fbEyeEnhanceOn && p.bGroupEyes);
-    writeInt(writer, "fbEyeEnhance", p.fbEyeEnhance);
-    writeBool(writer, "fbTeethOn", p.fbTeethOn && p.bGroupFace);
-    writeInt(writer, "fbTeeth", p.fbTeeth);
-    writeBool(writer, "bComplexionAdjustment", p.bComplexionAdjustment);
-    writeInt(writer, "lmOpacity", p.lmOpacity);
-    writeBool(writer, "fbEyeCirclesOn", p.fbEyeCirclesOn && p.bGroupEyes);
-    writeInt(writer, "fbEyeCircles", p.fbEyeCircles);
-    writeBool(writer, "fbCatchlightOn", p.fbCatchlightOn && p.bGroupEyes);
-    writeInt(writer, "fbCatchlight", p.fbCatchlight);
-    writeInt(writer, "fbCatchlightMode", p.fbCatchlightMode);
-    writeBool(writer, "fbFaceSlimOn", p.fbFaceSlimOn && p.bGroupFace);
-    writeInt(writer, "fbFaceSlim", p.fbFaceSlim);
-    writeBool(writer, "fbBlemishOn", p.fbBlemishOn && p.bGroupSkin);
-    writeInt(writer, "fbBlemish", p.fbBlemish);
-    writeBool(writer, "fbDeflashOn", p.fbDeflashOn && p.bGroupSkin);
-    writeInt(writer, "fbDeflash", p.fbDeflash);
-    writeInt(writer, "iDynamicRangeMode", p.iDynamicRangeMode);
-    writeIndexFrom1(writer, "fbSmoothType", p.fbSmoothType);
-    writeBool(writer, "fbLipSharpOn", p.fbLipSharpOn && p.bGroupFace);
-    writeInt(writer, "fbLipSharp", p.fbLipSharp);
-    writeIndexFrom1(writer, "fbLipSharpType", p.fbLipSharpType);
-    writeBool(writer, "lightDiffusionOn", p.lightDiffusionOn && p.bGroupTone);
-    writeDecimal(writer, "lightDiffusionLevel", static_cast<float>(p.iLightDiffusion) / 100.0f);
-    writeInt(writer, "blackEnhance", p.iBlackEnhance);
-    writeInt(writer, "iHighlightPreservation", p.iHighlightPreservation);
-    writeBool(writer, "bHighlightPreservation", p.bHighlightPreservation);
-    writeBool(writer, "FAEOn", p.bFAE);
+    for (const Version2Element& e : version2Elements()) {
+        const char* at = reinterpret_cast<const char*>(&p) + e.offset;
+        switch (e.form) {
+            case Version2Form::Bool:
+                presetxml::writeBool(writer, e.element, fieldAt<bool>(at) && e.gate(p));
+                break;
+            case Version2Form::Int:
+                presetxml::writeInt(writer, e.element, fieldAt<int32_t>(at));
+                break;
+            case Version2Form::Pct:
+                presetxml::writePercent(writer, e.element, fieldAt<float>(at));
+                break;
+            case Version2Form::Pct1:
+                presetxml::writePercent(writer, e.element, std::min(fieldAt<float>(at), 1.0f));
+                break;
+            case Version2Form::Dec:
+                presetxml::writeDecimal(writer, e.element, fieldAt<float>(at));
+                break;
+            case Version2Form::Per100:
+                presetxml::writeDecimal(writer, e.element,
+                                        static_cast<float>(fieldAt<int32_t>(at)) / 100.0f);
+                break;
+            case Version2Form::Idx1:
+                presetxml::writeIndexFrom1(writer, e.element, fieldAt<int32_t>(at));
+                break;
+        }
+    }
     writer.writeEndElement();
 }

@@ -3,6 +3,7 @@
 #ifndef LMV_ENGINE_AUTO_STRENGTH_H
 #define LMV_ENGINE_AUTO_STRENGTH_H
 
+#include "correction_settings.h"
 #include "imageparam.h"
 
 extern "C" {
@@ -17,6 +18,13 @@ LMV_EXPORT int32_t getAutoStrength(const LMIMAGEPARAM* record, int32_t useFaces,
 LMV_EXPORT int32_t getAutoBias(const LMIMAGEPARAM* record, int32_t useFaces, int32_t aggressiveness,
                                int32_t tintOn, int32_t tintMode, float tintScale, int32_t maximum,
                                BIASCURVE* curve, float* bias, int32_t minimum);
+}
+
+// getAutoStrength under the tint correction of the settings.
+inline int32_t getAutoStrength(const LMIMAGEPARAM* record, int32_t useFaces, int32_t aggressiveness,
+                               const CorrectionSettings& s, int32_t maximum, int32_t minimum) {
+    return getAutoStrength(record, useFaces, aggressiveness, s.bAbnormalTintRemoval, s.eTintMode,
+                           s.fTintScale, maximum, minimum);
 }
 
 #endif

@@ -226,47 +226,15 @@ void ReleaseDOCREBLOCK(DOCREBLOCK* block) {
     delete block;
 }
 
-int32_t _ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
-                           int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale,
-                           int32_t bVibrancy, int32_t iVibrancy, int32_t bAutoStrength,
-                           int32_t eAggressiveness, int32_t iMaxStrength, int32_t* pStrength,
-                           int32_t bContrast, float fContrast, int32_t eContrastMode,
-                           int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
-                           int32_t iHighlightPreservation, int32_t bHighlightPreservation,
-                           int32_t bSharpen, float fSharpenScale, int32_t bInfrared,
-                           SKINTONEVERSION eSkintoneVersion, float fInfrared, int32_t bDCF,
-                           DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion,
-                           float fLightDiffusion, int32_t bDynamicRange, int32_t threadCount) {
+int32_t _ApplyImageParamMT(LumoraImageTransfer* image, LMIMAGEPARAM* imageParam,
+                           float imageScale LMV_CORE_PARAMMT_ARGS(LMV_CORE_PARAMMT_PARAM),
+                           int32_t threadCount) {
     if (!pStrength) return -1;
-    if (bAutoStrength)
-        *pStrength = getAutoStrength(imageParam, 0, eAggressiveness, bAbnormalTintRemoval,
-                                     eTintMode, fTintScale, iMaxStrength, 0);
     CorrectionSettings s{};
-    s.bAbnormalTintRemoval = bAbnormalTintRemoval;
-    s.eTintMode = eTintMode;
-    s.fTintScale = fTintScale;
-    s.bVibrancy = bVibrancy;
-    s.iVibrancy = iVibrancy;
+    LMV_CORE_PARAMMT_ARGS(LMV_CORE_PARAMMT_SET)
+    if (bAutoStrength)
+        *pStrength = getAutoStrength(imageParam, 0, eAggressiveness, s, iMaxStrength, 0);
     s.iStrength = *pStrength;
-    s.bContrast = bContrast;
-    s.fContrast = fContrast;
-    s.eContrastMode = eContrastMode;
-    s.iBlackEnhancement = iBlackEnhancement;
-    s.eBiasMode = eBiasMode;
-    s.fBiasScale = fBiasScale;
-    s.iHighlightPreservation = iHighlightPreservation;
-    s.bHighlightPreservation = bHighlightPreservation;
-    s.bSharpen = bSharpen;
-    s.bInfrared = bInfrared;
-    s.fInfrared = fInfrared;
-    s.bDCF = bDCF;
-    s.eDCFMode = eDCFMode;
-    s.fDCF = fDCF;
-    s.bLightDiffusion = bLightDiffusion;
-    s.fLightDiffusion = fLightDiffusion;
-    s.bDynamicRange = bDynamicRange;
-    (void)fSharpenScale;
-    (void)eSkintoneVersion;
     return ApplyImageParamMT(image, imageParam, imageScale, s, threadCount);
 }
 

@@ -2,6 +2,7 @@
 #ifndef LMV_INTERNAL_H
 #define LMV_INTERNAL_H
 
+#include "LMVCoreFields.h"
 #include "LumoraPro.h"
 #include "imageparam.h"
 
@@ -42,15 +43,8 @@ struct DOCREBLOCK {
 // Unified correction for callers that hold the strength in a variable of their own: with
 // bAutoStrength the automatic strength (without faces) is stored there first.
 extern "C" LMV_EXPORT int32_t _ApplyImageParamMT(
-    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam, float imageScale,
-    int32_t bAbnormalTintRemoval, TINTCORRECTION eTintMode, float fTintScale, int32_t bVibrancy,
-    int32_t iVibrancy, int32_t bAutoStrength, int32_t eAggressiveness, int32_t iMaxStrength,
-    int32_t* pStrength, int32_t bContrast, float fContrast, int32_t eContrastMode,
-    int32_t iBlackEnhancement, BIASCURVE eBiasMode, float fBiasScale,
-    int32_t iHighlightPreservation, int32_t bHighlightPreservation, int32_t bSharpen,
-    float fSharpenScale, int32_t bInfrared, SKINTONEVERSION eSkintoneVersion, float fInfrared,
-    int32_t bDCF, DCFMODE eDCFMode, float fDCF, int32_t bLightDiffusion, float fLightDiffusion,
-    int32_t bDynamicRange, int32_t threadCount);
+    LumoraImageTransfer* image, LMIMAGEPARAM* imageParam,
+    float imageScale LMV_CORE_PARAMMT_ARGS(LMV_CORE_PARAMMT_PARAM), int32_t threadCount);
 
 // The packed status word of a correction: noise, core, face-beautification and red-eye
 // status in bytes 0 to 3; "not requested" packs as 0.

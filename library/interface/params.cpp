@@ -28,7 +28,8 @@ struct Row {
     float values[kColumns];
 };
 
-#define LMV_CORE_SET_ROW(type, member, key, preset, handover, scale, low, high, feed, engine, ...) \
+#define LMV_CORE_SET_ROW(type, member, key, preset, handover, scale, low, high, feed, engine, \
+                         element, preset_default, ...)                                        \
     {CORE_I(member), LMV_CORE_IS_FLOAT_##type, {__VA_ARGS__}},
 #define LMV_CORE_IS_FLOAT_B false
 #define LMV_CORE_IS_FLOAT_I false

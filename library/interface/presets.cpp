@@ -134,7 +134,7 @@ void freeCorrectionTexts(tagCorrection* c) {
 #define LMV_FREE_SELCOL(f)
 #define LMV_FREE_STRING(f) freeText(&(f));
 #define LMV_FIELD(field, name, kind, def) LMV_FREE_##kind(c->field)
-    LMV_CORRECTION_ELEMENTS(LMV_FIELD)
+    LMV_ALL_CORRECTION_ELEMENTS()
 #undef LMV_FIELD
 }
 
@@ -188,7 +188,7 @@ void InitCorrectionParam(tagCorrection* c) {
 #define LMV_INIT_SELCOL(f, d)
 #define LMV_INIT_STRING(f, d)
 #define LMV_FIELD(field, name, kind, def) LMV_INIT_##kind(c->field, def)
-    LMV_CORRECTION_ELEMENTS(LMV_FIELD)
+    LMV_ALL_CORRECTION_ELEMENTS()
 #undef LMV_FIELD
 }
 
@@ -221,7 +221,7 @@ void ReadCorrectionParam(XMLElement* block, tagCorrection* c) {
     // The tint method may come under either name; the later one wins.
     LMV_READ_INT(block, "whiteBalanceType", c->tintMethod);
 #define LMV_FIELD(field, name, kind, def) LMV_READ_##kind(block, name, c->field);
-    LMV_CORRECTION_ELEMENTS(LMV_FIELD)
+    LMV_ALL_CORRECTION_ELEMENTS()
 #undef LMV_FIELD
 }
 

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "LMVCoreFields.h"
 #include "LumoraPro.h"
 
 namespace tinyxml2 {
@@ -28,49 +29,11 @@ struct tagStringBlock {
 #define LMV_PRESET_SELCOL SELECTIVECOLOR
 #define LMV_PRESET_STRING tagStringBlock
 
-// X(field, element name, kind, default) for every element of a "correction" block.
+// X(field, element name, kind, default) for the elements of a "correction" block that no field
+// of the correction record reads; LMV_ALL_CORRECTION_ELEMENTS has them all.
 // clang-format off
 #define LMV_CORRECTION_ELEMENTS(X)                                      \
-    X(tintOn, "tintOn", FLAG, 0)                                        \
-    X(tintMethod, "tintMethod", INT, 3)                                 \
-    X(tintScale, "tintScale", INT100, 0.5f)                             \
-    X(iBlackEnhance, "iBlackEnhance", INT, 12)                          \
-    X(TCCOn, "TCCOn", FLAG, 1)                                          \
-    X(TCC, "TCC", INT, 0)                                               \
-    X(strength, "strength", INT, 80)                                    \
-    X(contrastOn, "contrastOn", FLAG, 1)                                \
-    X(contrastMode, "contrastMode", INT, 0)                             \
-    X(contrast, "contrast", INT, 93)                                    \
     X(skinDepthOn, "skinDepthOn", FLAG, 0)                              \
-    X(skinDepthBias, "skinDepthBias", INT, 2)                           \
-    X(skinDepth, "skinDepth", INT100, 0)                                \
-    X(iHighlightPreservation, "iHighlightPreservation", INT, 0)         \
-    X(bHighlightPreservation, "bHighlightPreservation", FLAG, 0)        \
-    X(sharpenOn, "sharpenOn", FLAG, 1)                                  \
-    X(shrp_scal_1, "shrp_scal_1", NUM, 0.6f)                            \
-    X(ASSOn, "ASSOn", FLAG, 1)                                          \
-    X(bFAE, "bFAE", FLAG, 1)                                            \
-    X(aggressive, "aggressive", INT, 1)                                 \
-    X(governor, "governor", INT, 100)                                   \
-    X(skinToneCorrectionOn, "skinToneCorrectionOn", FLAG, 1)            \
-    X(skinToneScale, "skinToneScale", NUM, 0.75f)                       \
-    X(lightDiffusionOn, "lightDiffusionOn", FLAG, 0)                    \
-    X(iLightDiffusion, "iLightDiffusion", NUMT100, 0.5f)                \
-    X(iDynamicRangeMode, "iDynamicRangeMode", INT, 1)                   \
-    X(DCFOn, "DCFOn", FLAG, 0)                                          \
-    X(DCF, "DCF", INT, 0)                                               \
-    X(iFidelity, "iFidelity", NUMT100, 0.5f)                            \
-    X(iLocalContrast, "iLocalContrast", INT, 0)                         \
-    X(bLocalContrast, "bLocalContrast", FLAG, 0)                        \
-    X(MinStrength, "MinStrength", INT, 0)                               \
-    X(iSkintoneType, "iSkintoneType", INT, 0)                           \
-    X(iSkintoneStrengthLut, "iSkintoneStrengthLut", INT, 0)             \
-    X(iSkintoneStrengthExposure, "iSkintoneStrengthExposure", INT, 0)   \
-    X(bSkintoneAuto, "bSkintoneAuto", FLAG, 0)                          \
-    X(iSkintoneAutoStrength, "iSkintoneAutoStrength", INT, 0)           \
-    X(iSplitColorWarm, "iSplitColorWarm", INT, 0)                       \
-    X(iSplitColorCold, "iSplitColorCold", INT, 0)                       \
-    X(bSelectiveColor, "bSelectiveColor", FLAG, 0)                      \
     X(SelectiveColor0, "SelectiveColor0", SELCOL, 0)                    \
     X(SelectiveColor1, "SelectiveColor1", SELCOL, 0)                    \
     X(SelectiveColor2, "SelectiveColor2", SELCOL, 0)                    \
@@ -227,9 +190,23 @@ struct tagStringBlock {
     X(angle, "mask.angle") X(transparency, "mask.transparency")
 // clang-format on
 
+// Every element of a "correction" block, the correction record's keys first, each as
+// LMV_FIELD(field, element name, kind, default) with the user's LMV_FIELD.
+#define LMV_CORE_ELEMENT_None(key, def)
+#define LMV_CORE_ELEMENT_FLAG(key, def) LMV_FIELD(key, #key, FLAG, def)
+#define LMV_CORE_ELEMENT_INT(key, def) LMV_FIELD(key, #key, INT, def)
+#define LMV_CORE_ELEMENT_NUM(key, def) LMV_FIELD(key, #key, NUM, def)
+#define LMV_CORE_ELEMENT_INT100(key, def) LMV_FIELD(key, #key, INT100, def)
+#define LMV_CORE_ELEMENT_NUMT100(key, def) LMV_FIELD(key, #key, NUMT100, def)
+#define LMV_CORE_ELEMENT(type, member, key, preset, handover, scale, low, high, feed, engine, \
+                         element, def, ...)                                                   \
+    LMV_CORE_ELEMENT_##element(key, def)
+#define LMV_ALL_CORRECTION_ELEMENTS() \
+    LMV_CORE_FIELDS(LMV_CORE_ELEMENT) LMV_CORRECTION_ELEMENTS(LMV_FIELD)
+
 struct tagCorrection {
 #define LMV_FIELD(field, name, kind, def) LMV_PRESET_##kind field;
-    LMV_CORRECTION_ELEMENTS(LMV_FIELD)
+    LMV_ALL_CORRECTION_ELEMENTS()
 #undef LMV_FIELD
 };
 

@@ -20,7 +20,7 @@ struct Member {
 };
 
 inline const std::vector<Member>& members() {
-#define MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
+#define MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare, ...) \
     Member{#group, #name, offsetof(LMVParams, name), #type[0]},
     static const std::vector<Member> all = {LMV_PARAM_FIELDS(MEMBER)};
 #undef MEMBER

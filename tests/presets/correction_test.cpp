@@ -2,6 +2,7 @@
 // make-up keys, odd input, the version-2 form and round trips of random layers.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <clocale>
@@ -536,28 +537,49 @@ QString randomBlock(QRandomGenerator& random) {
     return values.join('|');
 }
 
+// The element texts of a random correction block, every kind of value in its range.
+QMap<QString, QString> randomCorrectionTexts(QRandomGenerator& random) {
+    QMap<QString, QString> texts;
+    for (const char* key : kBooleans) texts[key] = random.bounded(2) ? "true" : "false";
+    for (const char* key : kIntegers) {
+        const int bound = boundOf(key);
+        texts[key] = QString::number(random.bounded(-bound, bound + 1));
+    }
+    for (const char* key : kPercents) texts[key] = QString::number(random.bounded(-300, 300));
+    for (const char* key : kDecimals) {
+        const int thousandths = boundOf(key) * 1000;
+        texts[key] =
+            QString::number(float(random.bounded(-thousandths, thousandths) / 1000.0), 'g', 6);
+    }
+    for (const char* key : kGuids) texts[key] = randomGuid(random);
+    for (const char* key : kIndices) texts[key] = QString::number(random.bounded(1, 12));
+    for (const char* key : kColours) texts[key] = QString::number(random.generate());
+    for (int i = 0; i < LMV_SELECTIVE_COLOR_RANGES; ++i)
+        texts[QStringLiteral("SelectiveColor%1").arg(i)] = randomBlock(random);
+    return texts;
+}
+
 }  // namespace
+
+// The version-2 block of random layers, as it has always been written: its hash over 40 layers.
+TEST(CorrectionBlockVersion2, RandomLayersWriteThePinnedBlock) {
+    QRandomGenerator random(20261230);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int round = 0; round < 40; ++round) {
+        const QMap<QString, QString> texts = randomCorrectionTexts(random);
+        QString children;
+        for (auto it = texts.begin(); it != texts.end(); ++it) children += element(it.key(), *it);
+        SharedPreset read = readCorrection(children);
+        hash.addData(
+            writeXml([&](QXmlStreamWriter& writer) { read->writeCorrectionVersion2(writer); }));
+    }
+    EXPECT_EQ(hash.result().toHex().toStdString(), "b619cdde4203102c382164526b397dcd0555708a");
+}
 
 TEST(CorrectionBlock, RandomLayersRoundTrip) {
     QRandomGenerator random(20261219);
     for (int round = 0; round < 40; ++round) {
-        QMap<QString, QString> texts;
-        for (const char* key : kBooleans) texts[key] = random.bounded(2) ? "true" : "false";
-        for (const char* key : kIntegers) {
-            const int bound = boundOf(key);
-            texts[key] = QString::number(random.bounded(-bound, bound + 1));
-        }
-        for (const char* key : kPercents) texts[key] = QString::number(random.bounded(-300, 300));
-        for (const char* key : kDecimals) {
-            const int thousandths = boundOf(key) * 1000;
-            texts[key] =
-                QString::number(float(random.bounded(-thousandths, thousandths) / 1000.0), 'g', 6);
-        }
-        for (const char* key : kGuids) texts[key] = randomGuid(random);
-        for (const char* key : kIndices) texts[key] = QString::number(random.bounded(1, 12));
-        for (const char* key : kColours) texts[key] = QString::number(random.generate());
-        for (int i = 0; i < LMV_SELECTIVE_COLOR_RANGES; ++i)
-            texts[QStringLiteral("SelectiveColor%1").arg(i)] = randomBlock(random);
+        const QMap<QString, QString> texts = randomCorrectionTexts(random);
         QStringList keys = texts.keys();
         std::shuffle(keys.begin(), keys.end(), random);
         QString children;

@@ -30,6 +30,7 @@ enum class LMVXmlKind {
 #define LMV_XML_KIND_None LMVXmlKind::Boolean  // never written: its row is -1
 
 #define LMV_IS_GROUP_Copy false
+#define LMV_IS_GROUP_Keep false
 #define LMV_IS_GROUP_Int false
 #define LMV_IS_GROUP_Out false
 #define LMV_IS_GROUP_Group true

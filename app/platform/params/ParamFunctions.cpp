@@ -82,7 +82,7 @@ constexpr bool sameText(const char* a, const char* b) {
     return *a == *b;
 }
 
-#define LMV_GROUP_MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare) \
+#define LMV_GROUP_MEMBER(type, name, run, xml, row, dflt, max, scale, group, compare, ...) \
     GroupMember{#group, #name, offsetof(LMVParams, name), #type[0], sameText(#compare, "RedEye")},
 constexpr GroupMember kGroupMembers[] = {LMV_PARAM_FIELDS(LMV_GROUP_MEMBER)};
 #undef LMV_GROUP_MEMBER
@@ -163,7 +163,7 @@ bool groupIsOn(const char* name, const LMVParams* p) {
 bool sameCorrection(const LMVParams& a, const LMVParams& b, bool hostPlugin) {
     const bool background = !hostPlugin;
     const bool quick = groupIsOn("QuickCorrect", &a) || groupIsOn("QuickCorrect", &b);
-#define LMV_EQ(type, name, run, xml, row, dflt, max, scale, group, compare) \
+#define LMV_EQ(type, name, run, xml, row, dflt, max, scale, group, compare, ...) \
     LMV_EQ_##compare(name, group)
     LMV_PARAM_FIELDS(LMV_EQ)
 #undef LMV_EQ
@@ -305,7 +305,7 @@ bool getAPIParams(LMVParams* out, const LMVParams* in) {
     // volume and the neutral density pass as they are.
 #define LMV_API_Switch(x, group) \
     if (!(LMV_GROUP_ON_##group(*in))) out->x = false;
-#define LMV_API(type, name, run, xml, row, dflt, max, scale, group, compare) \
+#define LMV_API(type, name, run, xml, row, dflt, max, scale, group, compare, ...) \
     LMV_API_##compare(name, group)
 #define LMV_API_Plain(x, group)
 #define LMV_API_Auto(x, group)

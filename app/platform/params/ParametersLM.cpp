@@ -5,8 +5,9 @@
 #include "LMVParamTable.h"
 #include "ParamFunctions.h"
 
-// The members of the run set, by the run column of LMVParamFields.h: Copy and Int fields.
+// The members of the run set, by the run column of LMVParamFields.h: Copy, Keep and Int fields.
 #define PLM_IN_RUN_Copy(...) __VA_ARGS__
+#define PLM_IN_RUN_Keep(...) __VA_ARGS__
 #define PLM_IN_RUN_Int(...) __VA_ARGS__
 #define PLM_IN_RUN_Out(...)
 #define PLM_IN_RUN_Group(...)
@@ -21,48 +22,25 @@ ParametersLM::ParametersLM(const ParametersLM* other) {
 }
 
 void ParametersLM::SetToDefault() {
-#define PLM_CLEAR(type, name, run, ...) PLM_IN_RUN_##run(lmvfield::clear(name);)
-    LMV_PARAM_FIELDS(PLM_CLEAR)
-#undef PLM_CLEAR
+    // Every member at its run default: zero, or the value of the table's last column.
+#define PLM_DEFAULT_R(name, value) lmvfield::clear(name);
+#define PLM_DEFAULT_B(name, value) name = value;
+#define PLM_DEFAULT_I PLM_DEFAULT_B
+#define PLM_DEFAULT_F PLM_DEFAULT_B
+#define PLM_DEFAULT_U PLM_DEFAULT_B
+#define PLM_DEFAULT_G PLM_DEFAULT_B
+#define PLM_DEFAULT(type, name, run, xml, row, dflt, max, scale, group, compare, runDefault, ...) \
+    PLM_IN_RUN_##run(PLM_DEFAULT_##type(name, runDefault))
+    LMV_PARAM_FIELDS(PLM_DEFAULT)
+#undef PLM_DEFAULT
+#undef PLM_DEFAULT_B
+#undef PLM_DEFAULT_I
+#undef PLM_DEFAULT_F
+#undef PLM_DEFAULT_U
+#undef PLM_DEFAULT_G
+#undef PLM_DEFAULT_R
     for (LutContext*& context : lutContexts) context = nullptr;
     noFaceBeautification = false;
-
-    TCCOn = exposureOn = contrastOn = sharpenOn = skinToneCorrectionOn = noiseRemovalOn = 1;
-    redeye = 1;
-    tintMethod = 1;
-    tintScale = 1.0f;
-    TCC = 5;
-    aggressive = 1;
-    governor = 100;
-    shrp_scal_1 = 1.0f;
-    skinToneScale = 1.0f;
-    lmOpacity = 100;
-    skinDepth = 50;
-    skinDepthBias = 2;
-    fbSmoothType = 2;
-    fbSmooth = fbTeeth = fbFaceSlim = fbEyeEnhance = fbEyeEnlarge = fbEyeCircles = fbCatchlight =
-        fbBlemish = fbDeflash = fbDepthVolume = 50;
-    fbMascara = fbEyeshadow = fbEyeliner = fbLipstick = fbLipliner = 50;
-    fbSkinToning = fbBlush = fbLipSharp = 20;
-    fbCatchlightMode = 1;
-    fbSkinToningType = 2;
-    fbLipSharpType = 1;
-    fbMascaraBottomType = fbMascaraTopType = fbEyeshadowType = fbEyelinerType = 1;
-    colorSkinToning = 0xFFF5BCA9u;
-    colorBlush = 0xFFFD7171u;
-    colorEyeshadowHi = 0xFFFACBACu;
-    colorEyeshadowMed = 0xFFFF8284u;
-    colorEyeshadowLo = 0xFF401F1Au;
-    colorLipstick = 0xFFFF5655u;
-    colorLipLiner = 0xFF960000u;
-    iOutLUTstrength = iInLUTstrength = 100;
-    iBlackEnhance = 12;
-    bgm_iBG = 100;
-    bgm_iMaskParam = 32;
-    bgm_iMinArea = 100;
-    iDynamicWB = 100;
-    fSharpenRadius = 1.0f;
-    dp2_fGamma = 1.0f;
     fresh = true;
 }
 
@@ -75,18 +53,27 @@ void ParametersLM::CopyParams(const ParametersLM* other) {
 void ParametersLM::FromLMVParams(const LMVParams* p) {
     if (!p) return;
         // Every member from its field, cleared when the field's group is off.
-#define PLM_FROM_Copy(name) lmvfield::copy(name, p->name);
-#define PLM_FROM_Int(name) name = p->name;
-#define PLM_FROM_Out(name)
-#define PLM_FROM_Group(name)
+#define PLM_GATE(name, group) \
+    if (!(LMV_GROUP_ON_##group(*p))) lmvfield::clear(name);
+#define PLM_FROM_Copy(name, group) \
+    lmvfield::copy(name, p->name); \
+    PLM_GATE(name, group)
+#define PLM_FROM_Keep(name, group) lmvfield::copy(name, p->name);
+#define PLM_FROM_Int(name, group) \
+    name = p->name;               \
+    PLM_GATE(name, group)
+#define PLM_FROM_Out(name, group)
+#define PLM_FROM_Group(name, group)
 #define PLM_FROM(type, name, run, xml, row, dflt, max, scale, group, ...) \
-    PLM_FROM_##run(name) PLM_IN_RUN_##run(if (!(LMV_GROUP_ON_##group(*p))) lmvfield::clear(name);)
+    PLM_FROM_##run(name, group)
     LMV_PARAM_FIELDS(PLM_FROM)
 #undef PLM_FROM
 #undef PLM_FROM_Copy
+#undef PLM_FROM_Keep
 #undef PLM_FROM_Int
 #undef PLM_FROM_Out
 #undef PLM_FROM_Group
+#undef PLM_GATE
 
     // Gates of their own. Layers of the older format gate skin tone and skin depth by the skin
     // and tone groups.
@@ -96,7 +83,6 @@ void ParametersLM::FromLMVParams(const LMVParams* p) {
         skinDepthOn = p->bGroupTone && p->skinDepthOn;
     }
     redeye = redeye == 1 ? 1 : 0;
-    bHighlightPreservation = p->bHighlightPreservation;  // compared under its group, run as set
     if (!(p->bGroupPreprocess && p->binLUT)) inLUT = ::zeroGuid();
     if (!(p->bGroupLooks && p->boutLUT)) outLUT = ::zeroGuid();
     if (!p->bSkintone) iSkintoneStrengthLut = iSkintoneStrengthExposure = 0;
@@ -105,6 +91,7 @@ void ParametersLM::FromLMVParams(const LMVParams* p) {
 void ParametersLM::ToLMVParams(LMVParams* t) const {
     if (!t) return;
 #define PLM_TO_Copy(name) lmvfield::copy(t->name, name);
+#define PLM_TO_Keep PLM_TO_Copy
 #define PLM_TO_Int(name) t->name = (name == 1);
 #define PLM_TO_Out(name)
 #define PLM_TO_Group(name)
@@ -112,6 +99,7 @@ void ParametersLM::ToLMVParams(LMVParams* t) const {
     LMV_PARAM_FIELDS(PLM_TO)
 #undef PLM_TO
 #undef PLM_TO_Copy
+#undef PLM_TO_Keep
 #undef PLM_TO_Int
 #undef PLM_TO_Out
 #undef PLM_TO_Group
@@ -150,7 +138,7 @@ bool ParametersLM::IsEqual(const ParametersLM* o) const {
 #define PLM_EQ_Quick PLM_SAME
 #define PLM_EQ_RedEye PLM_SAME
 #define PLM_EQ_Never PLM_SAME
-#define PLM_EQ(type, name, run, xml, row, dflt, max, scale, group, compare) \
+#define PLM_EQ(type, name, run, xml, row, dflt, max, scale, group, compare, ...) \
     PLM_IN_RUN_##run(PLM_EQ_##compare(name))
     LMV_PARAM_FIELDS(PLM_EQ)
 #undef PLM_EQ

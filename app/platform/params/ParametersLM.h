@@ -84,6 +84,7 @@ public:
     // holding 0 or 1, every other member has its field's type. inLUT and outLUT are zero unless
     // their look is on.
 #define PLM_MEMBER_Copy(type, name) LMV_FIELD_TYPE_##type name LMV_FIELD_EXTENT_##type;
+#define PLM_MEMBER_Keep PLM_MEMBER_Copy
 #define PLM_MEMBER_Int(type, name) int name;
 #define PLM_MEMBER_Out(type, name)
 #define PLM_MEMBER_Group(type, name)
@@ -91,6 +92,7 @@ public:
     LMV_PARAM_FIELDS(PLM_MEMBER)
 #undef PLM_MEMBER
 #undef PLM_MEMBER_Copy
+#undef PLM_MEMBER_Keep
 #undef PLM_MEMBER_Int
 #undef PLM_MEMBER_Out
 #undef PLM_MEMBER_Group
