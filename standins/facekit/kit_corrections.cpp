@@ -303,17 +303,17 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     cv::transform(rgb, luma, cv::Matx13f(0.299f, 0.587f, 0.114f));
     luma.convertTo(luma, CV_32F);
     cv::GaussianBlur(luma, blurred, cv::Size(), std::max(0.6, sigma));
-    cv::addWeighted(luma, 1.0 + 3.0 * amount, blurred, -3.0 * amount, 0, sharp);
+    cv::addWeighted(luma, 1.0 + 4.5 * amount, blurred, -4.5 * amount, 0, sharp);
     const cv::Mat near = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
     cv::dilate(luma, lightest, near);
     cv::erode(luma, darkest, near);
     cv::min(sharp, lightest, sharp);
     cv::max(sharp, darkest, sharp);
     const cv::Mat lift = sharp - luma;
-    // The share of the lift that keeps each channel within three levels of its own darkest and
+    // The share of the lift that keeps each channel within eight levels of its own darkest and
     // lightest nearby, taken as the least nearby and smoothed (never above a pixel's own), so
     // that where one pixel is held back and the next is not, no new step is made.
-    const int slack = 3;
+    const int slack = 8;
     cv::Mat channelLightest, channelDarkest;
     cv::dilate(rgb, channelLightest, near);
     cv::erode(rgb, channelDarkest, near);
@@ -334,17 +334,23 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
             f[x] = d[x] != 0 ? room / std::abs(d[x]) : 1.0f;
         }
     }
-    // Nor, where the lips are soft (no step over 8 levels nearby), more than a few levels of
-    // lift between neighbours, so that a soft edge gets steeper without turning into a step.
-    cv::Mat stepX, stepY, steps;
-    cv::Mat ahead = cv::Mat::zeros(luma.size(), CV_32F), down = ahead.clone();
-    cv::absdiff(luma.colRange(1, luma.cols), luma.colRange(0, luma.cols - 1),
-                ahead.colRange(0, luma.cols - 1));
-    cv::absdiff(luma.rowRange(1, luma.rows), luma.rowRange(0, luma.rows - 1),
-                down.rowRange(0, luma.rows - 1));
+    // Nor, where the lips are soft in a channel (no step over 16 levels of it nearby, as the
+    // block colour shows it), more than 8 levels of lift between neighbours, so that a soft edge
+    // gets steeper without turning into a step.
+    cv::Mat colour, ahead, down, steps;
+    rgb.convertTo(colour, CV_32FC3);
+    ahead = cv::Mat::zeros(colour.size(), CV_32FC3), down = ahead.clone();
+    cv::absdiff(colour.colRange(1, colour.cols), colour.colRange(0, colour.cols - 1),
+                ahead.colRange(0, colour.cols - 1));
+    cv::absdiff(colour.rowRange(1, colour.rows), colour.rowRange(0, colour.rows - 1),
+                down.rowRange(0, colour.rows - 1));
     cv::max(ahead, down, steps);
     cv::dilate(steps, steps, near);
-    const float steepest = 6.0f;
+    std::vector<cv::Mat> perChannel;
+    cv::split(steps, perChannel);
+    cv::min(perChannel[0], perChannel[1], steps);
+    cv::min(steps, perChannel[2], steps);
+    const float steepest = 8.0f;
     for (int y = 0; y < rgb.rows; ++y) {
         const float* d = lift.ptr<float>(y);
         const float* below = lift.ptr<float>(std::min(rgb.rows - 1, y + 1));
@@ -352,7 +358,7 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
         const float* had = steps.ptr<float>(y);
         float* f = share.ptr<float>(y);
         for (int x = 0; x < rgb.cols; ++x) {
-            if (had[x] > 8.0f) continue;
+            if (had[x] > 16.0f) continue;
             const float across = std::max(std::abs(d[x] - d[std::min(rgb.cols - 1, x + 1)]),
                                           std::abs(d[x] - d[std::max(0, x - 1)]));
             const float most =
