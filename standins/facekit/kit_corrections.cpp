@@ -295,28 +295,88 @@ void sharpenLips(cv::Mat& rgb, const std::vector<cv::Point3f>& mesh,
     if (!teeth.empty()) lips.setTo(0, teeth);
     // On the lightness only, the same lift on each channel: sharpening the colour too would
     // raise the picture's colour noise into specks. No overshoot beyond the darkest and lightest
-    // pixel within two of each: the edges get steeper, while a glint or the lips' parting line
-    // grows no white or black rim.
+    // pixel within two of each in the lightness, and little in each channel on its own: the
+    // edges get steeper, while a glint or the lips' parting line grows no white or black rim, and
+    // a channel that is smooth across an edge of the others stays smooth.
     const double sigma = faceWidth / 160 * (type == 3 ? 2.0 : type == 2 ? 1.4 : 1.0);
     cv::Mat luma, blurred, sharp, lightest, darkest;
     cv::transform(rgb, luma, cv::Matx13f(0.299f, 0.587f, 0.114f));
     luma.convertTo(luma, CV_32F);
     cv::GaussianBlur(luma, blurred, cv::Size(), std::max(0.6, sigma));
-    cv::addWeighted(luma, 1.0 + 3.0 * amount, blurred, -3.0 * amount, 0, sharp);
+    cv::addWeighted(luma, 1.0 + 4.5 * amount, blurred, -4.5 * amount, 0, sharp);
     const cv::Mat near = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
     cv::dilate(luma, lightest, near);
     cv::erode(luma, darkest, near);
     cv::min(sharp, lightest, sharp);
     cv::max(sharp, darkest, sharp);
     const cv::Mat lift = sharp - luma;
+    // The share of the lift that keeps each channel within eight levels of its own darkest and
+    // lightest nearby, taken as the least nearby and smoothed (never above a pixel's own), so
+    // that where one pixel is held back and the next is not, no new step is made.
+    const int slack = 8;
+    cv::Mat channelLightest, channelDarkest;
+    cv::dilate(rgb, channelLightest, near);
+    cv::erode(rgb, channelDarkest, near);
+    cv::Mat share(rgb.size(), CV_32F);
+    for (int y = 0; y < rgb.rows; ++y) {
+        const uint8_t* p = rgb.ptr<uint8_t>(y);
+        const uint8_t* hi = channelLightest.ptr<uint8_t>(y);
+        const uint8_t* lo = channelDarkest.ptr<uint8_t>(y);
+        const float* d = lift.ptr<float>(y);
+        float* f = share.ptr<float>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            float room = std::abs(d[x]);
+            for (int c = 0; c < 3; ++c) {
+                const int i = 3 * x + c;
+                room =
+                    std::min(room, float(d[x] > 0 ? hi[i] + slack - p[i] : p[i] - lo[i] + slack));
+            }
+            f[x] = d[x] != 0 ? room / std::abs(d[x]) : 1.0f;
+        }
+    }
+    // Nor, where the lips are soft in a channel (no step over 16 levels of it nearby, as the
+    // block colour shows it), more than 8 levels of lift between neighbours, so that a soft edge
+    // gets steeper without turning into a step.
+    cv::Mat colour, ahead, down, steps;
+    rgb.convertTo(colour, CV_32FC3);
+    ahead = cv::Mat::zeros(colour.size(), CV_32FC3), down = ahead.clone();
+    cv::absdiff(colour.colRange(1, colour.cols), colour.colRange(0, colour.cols - 1),
+                ahead.colRange(0, colour.cols - 1));
+    cv::absdiff(colour.rowRange(1, colour.rows), colour.rowRange(0, colour.rows - 1),
+                down.rowRange(0, colour.rows - 1));
+    cv::max(ahead, down, steps);
+    cv::dilate(steps, steps, near);
+    std::vector<cv::Mat> perChannel;
+    cv::split(steps, perChannel);
+    cv::min(perChannel[0], perChannel[1], steps);
+    cv::min(steps, perChannel[2], steps);
+    const float steepest = 8.0f;
+    for (int y = 0; y < rgb.rows; ++y) {
+        const float* d = lift.ptr<float>(y);
+        const float* below = lift.ptr<float>(std::min(rgb.rows - 1, y + 1));
+        const float* above = lift.ptr<float>(std::max(0, y - 1));
+        const float* had = steps.ptr<float>(y);
+        float* f = share.ptr<float>(y);
+        for (int x = 0; x < rgb.cols; ++x) {
+            if (had[x] > 16.0f) continue;
+            const float across = std::max(std::abs(d[x] - d[std::min(rgb.cols - 1, x + 1)]),
+                                          std::abs(d[x] - d[std::max(0, x - 1)]));
+            const float most =
+                std::max(across, std::max(std::abs(d[x] - below[x]), std::abs(d[x] - above[x])));
+            if (most > steepest) f[x] = std::min(f[x], steepest / most);
+        }
+    }
+    cv::erode(share, share, near);
+    cv::blur(share, share, cv::Size(5, 5));
     cv::Mat target(rgb.size(), CV_8UC3);
     for (int y = 0; y < rgb.rows; ++y) {
         const uint8_t* p = rgb.ptr<uint8_t>(y);
         const float* d = lift.ptr<float>(y);
+        const float* f = share.ptr<float>(y);
         uint8_t* t = target.ptr<uint8_t>(y);
         for (int x = 0; x < rgb.cols; ++x)
             for (int c = 0; c < 3; ++c)
-                t[3 * x + c] = cv::saturate_cast<uint8_t>(p[3 * x + c] + d[x]);
+                t[3 * x + c] = cv::saturate_cast<uint8_t>(p[3 * x + c] + f[x] * d[x]);
     }
     blend(rgb, target, lips, 1.0f);
 }

@@ -379,10 +379,16 @@ void brightenEyes(const GT_IMAGE* image, const SFB_FACE& f, float strength) {
     }
 }
 
+// 256 times a change of levels, rounded to levels.
+int rounded(int change) {
+    return change >= 0 ? (change + 128) / 256 : -((-change + 128) / 256);
+}
+
 // The face's region (its landmarks' box grown by 60 %), or the whole picture when a correction
 // reaches the skin beyond the face, as 8-bit R, G, B, corrected, and the pixels it changed
-// written back into the planes: the luma of each, and the chroma of each 2 x 2 block that holds
-// one as the mean of its four pixels, so that colour follows the correction to its soft edge.
+// written back into the planes as changes: the luma of each by its own change, and the chroma of
+// each 2 x 2 block that holds one by the mean change of its four pixels, so that colour follows
+// the correction to its soft edge and what the correction left alone keeps its values.
 void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
                          const _SFB_ENGINE_CFG& settings) {
     const cv::Rect box = cv::boundingRect(landmarks);
@@ -423,9 +429,9 @@ void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
         for (int x = 0; x < area.width; ++x, p += 3, q += 3) {
             if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
             const int ix = area.x + x;
-            const int r = p[0], g = p[1], b = p[2];
-            Y.data[size_t(iy) * Y.pitch + ix] =
-                static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            const int change = (66 * (p[0] - q[0]) + 129 * (p[1] - q[1]) + 25 * (p[2] - q[2]));
+            uint8_t& l = Y.data[size_t(iy) * Y.pitch + ix];
+            l = static_cast<uint8_t>(std::min(255, std::max(0, l + rounded(change))));
             touched[size_t(iy / 2 - by0) * size_t(bw) + size_t(ix / 2 - bx0)] = 1;
         }
     }
@@ -438,24 +444,23 @@ void correctFaceInPlanes(GT_IMAGE* image, std::vector<cv::Point2f> landmarks,
             int su = 0, sv = 0, n = 0;
             for (int iy = 2 * cy; iy < std::min(2 * cy + 2, image->height); ++iy)
                 for (int ix = 2 * cx; ix < std::min(2 * cx + 2, image->width); ++ix, ++n) {
-                    if (!area.contains(cv::Point(ix, iy))) {
-                        // Beyond the area: the block's colour as it is.
-                        su += (u - 128) * 256, sv += (v - 128) * 256;
-                        continue;
-                    }
-                    const uint8_t* p = rgb.ptr<uint8_t>(iy - area.y) + 3 * (ix - area.x);
-                    const int r = p[0], g = p[1], b = p[2];
+                    if (!area.contains(cv::Point(ix, iy))) continue;  // beyond the area: no change
+                    const size_t at =
+                        size_t(iy - area.y) * before.step[0] + 3 * size_t(ix - area.x);
+                    const uint8_t* p = rgb.data + at;
+                    const uint8_t* q = before.data + at;
+                    const int r = p[0] - q[0], g = p[1] - q[1], b = p[2] - q[2];
                     su += 112 * b - 38 * r - 74 * g;
                     sv += 112 * r - 94 * g - 18 * b;
                 }
-            // The mean, rounded (each term is 256 times a chroma offset).
-            auto mean = [n](int sum) {
+            // The mean change, rounded (each term is 256 times a change of chroma).
+            auto changed = [n](uint8_t value, int sum) {
                 const int d = 256 * n;
-                const int rounded = sum >= 0 ? (sum + d / 2) / d : -((-sum + d / 2) / d);
-                return static_cast<uint8_t>(std::min(255, std::max(0, rounded + 128)));
+                const int mean = sum >= 0 ? (sum + d / 2) / d : -((-sum + d / 2) / d);
+                return static_cast<uint8_t>(std::min(255, std::max(0, value + mean)));
             };
-            u = mean(su);
-            v = mean(sv);
+            u = changed(u, su);
+            v = changed(v, sv);
         }
 }
 

@@ -71,8 +71,9 @@ void checkLocalEdges(const cv::Mat& bgr, const std::string& name) {
         // The edge of what a control changed is the outline of the changed pixels with gaps of a
         // fifteenth of the face's width closed. A warp moves the photograph's edges by up to a
         // twentieth of the face's width: an edge that close to where it was is not new. The face
-        // kit's road carries colour per 2 x 2 block, so that every pixel a control changes there
-        // takes its block's colour: its steps are judged in the lightness.
+        // kit's road carries the change of colour per 2 x 2 block: its steps are judged in the
+        // lightness, but for a sharpener's, which changes the lightness alone and so must keep
+        // each channel's own steps.
         const int gap = std::max(3, box.width / 15), moved = std::max(2, box.width / 20);
         for (const EdgeCase& c : cases) {
             if (!(road ? c.retouching2 : c.faceKit)) continue;
@@ -84,8 +85,9 @@ void checkLocalEdges(const cv::Mat& bgr, const std::string& name) {
                 // A warp moves and a sharpener steepens the photograph's own edges: theirs are
                 // judged where the photograph is smooth; the others' on its edges as well.
                 const bool onEdges = !c.warp && !c.sharpens;
-                const face_roads::EdgeSteps steps = face_roads::newEdgeSteps(
-                    plain, after, gap, c.warp ? moved : 2, !road || onEdges, !onEdges);
+                const face_roads::EdgeSteps steps =
+                    face_roads::newEdgeSteps(plain, after, gap, c.warp ? moved : 2,
+                                             (!road && !c.sharpens) || onEdges, !onEdges);
                 const int outside = cv::countNonZero((grey > 0) & beyond);
                 const int specks = lightSpecks(plain, after);
                 const std::string what = std::string(c.name) + (road ? " Retouching 2.0" : " kit") +

@@ -147,7 +147,8 @@ struct Control {
     // (blemish and shine find few spots to remove: PaintedSpotsAndShineAreMostlyRemoved shows
     // they take painted ones) or share of changed pixels (eye enhancement in the pale portrait's
     // light eyes; catchlights, a fifth of the iris across, whose soft edge leaves only their
-    // middle 8 levels up in the crowd portrait's irises of a few pixels).
+    // middle 8 levels up in the crowd portrait's irises of a few pixels; lip sharpening, whose
+    // lift each channel's nearby range holds, on the portrait with thin lips).
     double leastMean = 0.5, leastShare = 0.003;
     // The least share of the changed pixels in the control's region, at 100.
     double leastInRegion = 0.8;
@@ -207,7 +208,7 @@ TEST_P(FaceRoadsPhoto, EveryControlChangesItsOwnRegionOfTheFace) {
          [](LMVParams& p) { p.fbFaceSlimOn = true, p.fbFaceSlim = 100; }, "face"},
         {"lip sharpening", false, true, true,
          [](LMVParams& p) { p.fbLipSharpOn = true, p.fbLipSharp = 100; }, "lips", nullptr, false,
-         0.5, 0.003, 0.95},
+         0.5, 0.0025, 0.95},
         {"catchlights", false, true, true,
          [](LMVParams& p) { p.fbCatchlightOn = true, p.fbCatchlight = 100; }, "eyes", nullptr,
          false, 0.5, 0.0007},

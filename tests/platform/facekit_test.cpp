@@ -420,7 +420,8 @@ TEST(FaceKitGlue, YuvConversionAndWriteBack) {
     EXPECT_EQ(yuv[u], ((112 * 50 - 38 * 200 - 74 * 100 + 128) >> 8) + 128);
     EXPECT_EQ(yuv[v], ((112 * 200 - 94 * 100 - 18 * 50 + 128) >> 8) + 128);
 
-    // Back: unchanged pixels and rows 0-5 stay; a changed pixel of row 6 is rewritten, alpha not.
+    // Back: unchanged pixels and rows 0-5 stay; a changed pixel of row 6 gets the change of its
+    // luma on its own colour, alpha not.
     const std::vector<uint8_t> original = pixels;
     std::vector<uint8_t> changed = yuv;
     changed[0] = 20;
@@ -431,11 +432,10 @@ TEST(FaceKitGlue, YuvConversionAndWriteBack) {
         if (i < p || i >= p + 3) {
             EXPECT_EQ(pixels[i], original[i]) << i;
         }
-    const int Y = 200, U = yuv[u + 3 * 2 + 1], V = yuv[v + 3 * 2 + 1];
-    EXPECT_EQ(pixels[p], std::min(255, std::max(0, (298 * Y + 409 * V - 56992) >> 8)));
-    EXPECT_EQ(pixels[p + 1],
-              std::min(255, std::max(0, (298 * Y - 100 * U - 208 * V + 34784) >> 8)));
-    EXPECT_EQ(pixels[p + 2], std::min(255, std::max(0, (298 * Y + 516 * U - 70688) >> 8)));
+    const int lift = (298 * (200 - yuv[6 * 3 + 2]) + 128) / 256;
+    EXPECT_EQ(pixels[p], std::min(255, 200 + lift));
+    EXPECT_EQ(pixels[p + 1], 100 + lift);
+    EXPECT_EQ(pixels[p + 2], 50 + lift);
 
     // Fewer than 7 rows get nothing back.
     LMVImageTransfer six = t;
@@ -445,7 +445,7 @@ TEST(FaceKitGlue, YuvConversionAndWriteBack) {
     SFB_UYVY_420_P3toRGB888(&six, changed.data(), false, yuv.data());
     EXPECT_EQ(pixels, kept);
 
-    // 16-bit BGR: high bytes in, values << 8 out, blue first.
+    // 16-bit BGR: high bytes in; back, the change on all 16 bits of each sample, blue first.
     std::vector<uint8_t> deep;
     LMVImageTransfer d = transfer(deep, 2, 8, 3, true);
     for (size_t i = 0; i < deep.size(); i += 6) {
@@ -457,12 +457,52 @@ TEST(FaceKitGlue, YuvConversionAndWriteBack) {
     EXPECT_EQ(y16[0], yuv[0]);
     std::vector<uint8_t> c16 = y16;
     c16[7 * 2] = 100;
+    const int v16 = y16[16 + 4 + 3];  // V of the block of row 7
+    c16[16 + 4 + 3] = uint8_t(v16 + 10);
     SFB_UYVY_420_P3toRGB888(&d, c16.data(), true, y16.data());
     uint16_t out[3];
     std::memcpy(out, &deep[7 * 12], 6);
-    EXPECT_EQ(out[0] & 0xff, 0);
-    EXPECT_EQ(out[2] & 0xff, 0);
-    EXPECT_LT(out[2], 200 << 8);  // darker red
+    const int dY = 100 - y16[14];
+    EXPECT_EQ(out[0], (50 << 8 | 9) + 298 * dY);              // blue
+    EXPECT_EQ(out[1], (100 << 8 | 9) + 298 * dY - 208 * 10);  // green
+    EXPECT_EQ(out[2], (200 << 8 | 9) + 298 * dY + 409 * 10);  // red
+    std::memcpy(out, &deep[7 * 12 + 6], 6);  // same block, luma as it was: the chroma's change
+    EXPECT_EQ(out[2], (200 << 8 | 9) + 409 * 10);
+}
+
+// A changed block's pixels of different colours keep their own colours, moved by the change of
+// their luma and of the block's chroma, rather than all taking the colour of the block's first.
+TEST(FaceKitGlue, AWrittenBackPixelKeepsItsOwnColour) {
+    const uint8_t colours[4][3] = {{200, 60, 40}, {40, 180, 60}, {60, 70, 210}, {120, 120, 120}};
+    struct Case {
+        int dY, dU, dV;
+    };
+    const Case cases[] = {{10, 0, 0}, {-12, 0, 0}, {0, 6, 0}, {4, -3, 5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "dY " << k.dY << " dU " << k.dU << " dV " << k.dV);
+        std::vector<uint8_t> pixels;
+        LMVImageTransfer t = transfer(pixels, 2, 8, 3, false);
+        for (int i = 0; i < 16; ++i) std::memcpy(&pixels[size_t(i) * 3], colours[i % 4], 3);
+        const std::vector<uint8_t> original = pixels;
+        std::vector<uint8_t> yuv(SFB_YUVBufferSize(2, 8));
+        SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+        std::vector<uint8_t> changed = yuv;
+        for (int i = 12; i < 16; ++i) changed[size_t(i)] = uint8_t(changed[size_t(i)] + k.dY);
+        const size_t u = 16 + 3, v = 16 + 4 + 3;  // the block of rows 6 and 7
+        changed[u] = uint8_t(changed[u] + k.dU);
+        changed[v] = uint8_t(changed[v] + k.dV);
+        SFB_UYVY_420_P3toRGB888(&t, changed.data(), false, yuv.data());
+        const int delta[3] = {298 * k.dY + 409 * k.dV, 298 * k.dY - 100 * k.dU - 208 * k.dV,
+                              298 * k.dY + 516 * k.dU};
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int was = original[size_t(i) * 3 + c];
+                const int d = delta[c] >= 0 ? (delta[c] + 128) / 256 : -((-delta[c] + 128) / 256);
+                EXPECT_EQ(pixels[size_t(i) * 3 + c],
+                          i < 12 ? was : std::min(255, std::max(0, was + d)))
+                    << "pixel " << i << " channel " << c;
+            }
+    }
 }
 
 // A picture tall enough to be converted in bands side by side gives, row for row, what each

@@ -229,25 +229,34 @@ void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, 
     const int w = image->width, h = image->height, cw = (w + 1) / 2;
     const size_t uOffset = static_cast<size_t>(w) * h;
     const size_t vOffset = uOffset + SFB_GetChromaSize420(w, h);
-    // Bands of rows side by side, each writing its own rows.
+    // A changed pixel gets the change: its own colour plus the change of its luma and of its
+    // block's chroma, so that the colour of a pixel whose chroma was not changed stays its own
+    // rather than its block's. Bands of rows side by side, each writing its own rows.
     BitmapUtils::forRowBands(h - 6, [&](int r0, int r1) {
         for (int y = 6 + r0; y < 6 + r1; ++y) {
             uint8_t* p = image->data[0] + static_cast<size_t>(y) * image->stride;
             for (int x = 0; x < w; ++x, p += samples * sampleBytes) {
                 const size_t i = static_cast<size_t>(y) * w + x;
                 const size_t c = static_cast<size_t>(y / 2) * cw + x / 2;
-                const int Y = yuv[i], U = yuv[uOffset + c], V = yuv[vOffset + c];
-                if (Y == before[i] && U == before[uOffset + c] && V == before[vOffset + c])
-                    continue;
-                int rgb[3];
-                toRGB(Y, U, V, rgb);
-                if (isBGR) std::swap(rgb[0], rgb[2]);
+                const int dY = yuv[i] - before[i];
+                const int dU = yuv[uOffset + c] - before[uOffset + c];
+                const int dV = yuv[vOffset + c] - before[vOffset + c];
+                if (dY == 0 && dU == 0 && dV == 0) continue;
+                // 256 times the change in levels of 8 bits, R, G, B.
+                int delta[3] = {298 * dY + 409 * dV, 298 * dY - 100 * dU - 208 * dV,
+                                298 * dY + 516 * dU};
+                if (isBGR) std::swap(delta[0], delta[2]);
                 for (int s = 0; s < 3; ++s) {
                     if (sampleBytes == 1) {
-                        p[s] = static_cast<uint8_t>(rgb[s]);
+                        const int v = p[s] + (delta[s] >= 0 ? (delta[s] + 128) / 256
+                                                            : -((-delta[s] + 128) / 256));
+                        p[s] = static_cast<uint8_t>(std::min(255, std::max(0, v)));
                     } else {
-                        const uint16_t v = static_cast<uint16_t>(rgb[s] << 8);
-                        std::memcpy(p + 2 * s, &v, 2);
+                        uint16_t old;
+                        std::memcpy(&old, p + 2 * s, 2);
+                        const int v = std::min(65535, std::max(0, old + delta[s]));
+                        const uint16_t out = static_cast<uint16_t>(v);
+                        std::memcpy(p + 2 * s, &out, 2);
                     }
                 }
             }

@@ -21,7 +21,8 @@ int SFB_GetChromaSize420(int width, int height);
 void SFB_DescribeYUV(GT_IMAGE* image, uint8_t* buffer, int width, int height);
 
 void SFB_RGB888toUYVY_420_P3(const LMVImageTransfer* image, uint8_t* yuv, bool isBGR);
-// Writes back, from row 6 on, the pixels whose Y, U or V differ from `before`.
+// Writes back, from row 6 on, the pixels whose Y, U or V differ from `before`: each pixel's own
+// colour plus the change of its luma and of its 2 x 2 block's chroma.
 void SFB_UYVY_420_P3toRGB888(const LMVImageTransfer* image, const uint8_t* yuv, bool isBGR,
                              const uint8_t* before);
 
