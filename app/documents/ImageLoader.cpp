@@ -14,6 +14,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "AISearchMark.h"
@@ -39,14 +40,31 @@ QString correctionErrorOf(const QLMVPlatform* platform) {
 }
 
 // The engine library's mark of face searches, looked up on the pool (the lookup takes the
-// dynamic loader's lock, which the GUI thread does not wait on) and kept once found.
-std::atomic<LMVAISearchMarkFn> g_searchMark{nullptr};
+// dynamic loader's lock, which the GUI thread does not wait on) and kept with the registration
+// of the model it was found through: once another model (or none) is registered, the kept mark
+// may be of a library that is gone, and is looked up again.
+struct KeptSearchMark {
+    unsigned generation = 0;
+    LMVAISearchMarkFn mark = nullptr;
+};
+std::mutex g_searchMarkLock;
+KeptSearchMark g_searchMark;
+
+LMVAISearchMarkFn keptSearchMark() {
+    const unsigned generation = Environment::aiEngineFDbackGeneration();
+    const std::lock_guard<std::mutex> lock(g_searchMarkLock);
+    return g_searchMark.generation == generation ? g_searchMark.mark : nullptr;
+}
 
 LMVAISearchMarkFn searchMark() {
-    LMVAISearchMarkFn mark = g_searchMark;
-    if (!mark) {
-        mark = aiSearchMarkOf(Environment::aiEngineFDback());
-        if (mark) g_searchMark = mark;
+    if (const LMVAISearchMarkFn kept = keptSearchMark()) return kept;
+    // The count read before the model: a registration in between leaves a count that no longer
+    // matches, so the mark is looked up again rather than kept for the wrong model.
+    const unsigned generation = Environment::aiEngineFDbackGeneration();
+    const LMVAISearchMarkFn mark = aiSearchMarkOf(Environment::aiEngineFDback());
+    if (mark) {
+        const std::lock_guard<std::mutex> lock(g_searchMarkLock);
+        g_searchMark = {generation, mark};
     }
     return mark;
 }
@@ -887,7 +905,7 @@ void ImageLoader::startLaterFaceMesh(const SharedLmvImage& image, bool backgroun
         // (told before it marks its searches, or hurried in the engine once it has).
         const auto waitedOn = m_laterFaceMeshesWaitedOn.value(image);
         if (!background && waitedOn && !waitedOn->exchange(true))
-            if (const LMVAISearchMarkFn mark = g_searchMark) mark(3);
+            if (const LMVAISearchMarkFn mark = keptSearchMark()) mark(3);
         return;
     }
     const auto waitedOn = std::make_shared<std::atomic<bool>>(!background);

@@ -30,6 +30,7 @@ std::atomic<ILMVAIEngine*> Environment::m_aiEngineSkintone{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineDynamic{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineFDfront{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineFDback{nullptr};
+std::atomic<unsigned> Environment::m_aiEngineFDbackGeneration{0};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineFacemesh{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineFaceshape{nullptr};
 std::atomic<ILMVAIEngine*> Environment::m_aiEngineSkinsegm{nullptr};

@@ -170,6 +170,9 @@ public:
     static ILMVAIEngine* aiEngineFDfront();
     static void setAiEngineFDback(ILMVAIEngine* engine);
     static ILMVAIEngine* aiEngineFDback();
+    // Counts the registrations of the face-detection back model: what was found through one
+    // model is known to be of the registered one while the count stays.
+    static unsigned aiEngineFDbackGeneration();
     static void setAiEngineFacemesh(ILMVAIEngine* engine);
     static ILMVAIEngine* aiEngineFacemesh();
     static void setAiEngineFaceshape(ILMVAIEngine* engine);
@@ -310,6 +313,7 @@ private:
     static std::atomic<ILMVAIEngine*> m_aiEngineDynamic;
     static std::atomic<ILMVAIEngine*> m_aiEngineFDfront;
     static std::atomic<ILMVAIEngine*> m_aiEngineFDback;
+    static std::atomic<unsigned> m_aiEngineFDbackGeneration;
     static std::atomic<ILMVAIEngine*> m_aiEngineFacemesh;
     static std::atomic<ILMVAIEngine*> m_aiEngineFaceshape;
     static std::atomic<ILMVAIEngine*> m_aiEngineSkinsegm;

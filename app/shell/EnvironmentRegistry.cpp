@@ -44,9 +44,13 @@ ILMVAIEngine* Environment::aiEngineFDfront() {
 }
 void Environment::setAiEngineFDback(ILMVAIEngine* engine) {
     m_aiEngineFDback = engine;
+    ++m_aiEngineFDbackGeneration;
 }
 ILMVAIEngine* Environment::aiEngineFDback() {
     return m_aiEngineFDback;
+}
+unsigned Environment::aiEngineFDbackGeneration() {
+    return m_aiEngineFDbackGeneration;
 }
 void Environment::setAiEngineFacemesh(ILMVAIEngine* engine) {
     m_aiEngineFacemesh = engine;
